@@ -1,0 +1,14 @@
+// The last three steps of every iteration: dirty zones split per visible object, blended bottom
+// up into the double buffer, and the double buffer copied to the framebuffer when it changed.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t SCREEN_FLAG_DIRTY = 0x0001;  // the double buffer holds changes not yet flushed
+
+extern uint32_t* double_buffer;
+extern uint16_t screen_flags;
+
+void zone_fill();
+void zone_compose();
+void framebuffer_flush();

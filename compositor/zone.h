@@ -1,0 +1,30 @@
+// Zones: rectangles of the screen to paint again. This header owns the zone list and the one
+// insertion with its clipping; compose.h turns the list into pixels each iteration.
+#pragma once
+
+#include <cstdint>
+
+struct object;
+
+struct zone {
+  int16_t x;
+  int16_t y;
+  uint16_t width;
+  uint16_t height;
+  struct object* object;  // null: a dirty area still to be split by zone_fill
+};
+static_assert(sizeof(zone) == 16);
+
+constexpr uint64_t ZONE_LIST_CAPACITY = 2048;
+constexpr uint64_t ZONE_LIST_PAGES = 8;
+static_assert(ZONE_LIST_CAPACITY * sizeof(zone) <= ZONE_LIST_PAGES * 4096);
+
+extern zone* zone_list;
+extern uint64_t zone_count;
+
+void zone_reset(zone* list);
+
+void zone_insert(int16_t x, int16_t y, uint16_t width, uint16_t height, object* o);
+void zone_insert_by_object(object* o);
+void zone_insert_by_move(object* o, int16_t dx, int16_t dy);
+void object_hide_popups();

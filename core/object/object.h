@@ -1,0 +1,79 @@
+// Objects: every surface on the screen. This header owns the object record and its flags, the
+// fixed arena of records, the stacking list (bottom first), the active and selected objects, and
+// the operations on them. What the flags cause each main-loop iteration is object_process_flags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint16_t OBJECT_FLAG_FLUSH = 0x0001;      // area must be painted again
+constexpr uint16_t OBJECT_FLAG_VISIBLE = 0x0002;    // shown
+constexpr uint16_t OBJECT_FLAG_FIXED_XY = 0x0004;   // never moved
+constexpr uint16_t OBJECT_FLAG_FIXED_Z = 0x0008;    // never raised by a press
+constexpr uint16_t OBJECT_FLAG_POPUP = 0x0010;      // hidden by every press of the left button
+constexpr uint16_t OBJECT_FLAG_TOP_LAYER = 0x0020;  // stays above the objects of other tasks
+constexpr uint16_t OBJECT_FLAG_RECOMPOSE = 0x0040;  // area must be recomposed
+constexpr uint16_t OBJECT_FLAG_NEW = 0x0080;        // client window not shown yet
+constexpr uint16_t OBJECT_FLAG_RELEASE = 0x0100;    // to be released by the main loop
+constexpr uint16_t OBJECT_FLAG_POINTER_TRANSPARENT = 0x0400;  // never found under the pointer
+constexpr uint16_t OBJECT_FLAG_MENU = 0x0800;    // submenu window
+constexpr uint16_t OBJECT_FLAG_HEADER = 0x1000;  // window with a header, dragged by it
+constexpr uint16_t OBJECT_FLAG_EXIST = 0x8000;   // record in use
+
+constexpr uint64_t OBJECT_NAME_CAPACITY = 32;
+constexpr uint64_t OBJECT_ARENA_CAPACITY = 372;
+constexpr uint64_t OBJECT_ARENA_PAGES = 8;
+constexpr uint64_t OBJECT_LIST_CAPACITY = 4096;
+constexpr uint64_t OBJECT_LIST_PAGES = 8;
+
+struct object {
+  int16_t x;
+  int16_t y;
+  uint16_t width;
+  uint16_t height;
+  uint32_t* base_address;  // width x height pixels, stride width
+  uint32_t size_byte;      // width x height x 4
+  uint64_t id;
+  uint8_t* properties;  // compiled element list, or null
+  uint16_t flags;       // 0 exactly when the record is free
+  uint8_t name_length;
+  uint8_t name[OBJECT_NAME_CAPACITY];
+  uint64_t pid;  // owning task
+};
+static_assert(sizeof(object) == 88);
+static_assert(OBJECT_ARENA_CAPACITY * sizeof(object) <= OBJECT_ARENA_PAGES * 4096);
+static_assert(OBJECT_LIST_CAPACITY * sizeof(object*) <= OBJECT_LIST_PAGES * 4096);
+
+extern object* object_arena;  // OBJECT_ARENA_CAPACITY records
+extern object** object_list;  // OBJECT_LIST_CAPACITY entries, index 0 is the bottom
+extern uint64_t object_list_count;
+extern uint64_t object_id_last;
+extern uint8_t object_lock;
+extern object* object_active;
+extern object* object_selected;
+
+// Flag words are changed from client tasks and the main loop at once: every read-modify-write
+// is atomic so that neither side loses the other's change.
+inline uint16_t object_flags(const object* o) { return __atomic_load_n(&o->flags, __ATOMIC_ACQUIRE); }
+inline void object_flags_set(object* o, uint16_t bits) {
+  __atomic_fetch_or(&o->flags, bits, __ATOMIC_ACQ_REL);
+}
+inline void object_flags_clear(object* o, uint16_t bits) {
+  __atomic_fetch_and(&o->flags, static_cast<uint16_t>(~bits), __ATOMIC_ACQ_REL);
+}
+inline void object_flags_toggle(object* o, uint16_t bits) {
+  __atomic_fetch_xor(&o->flags, bits, __ATOMIC_ACQ_REL);
+}
+
+// Resets every global above to its start value (the stores themselves come from system_init).
+void object_reset(object* arena, object** list);
+
+object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags);
+object* object_find_by_id(uint64_t id);
+void object_raise(object* o);
+void object_insert(object* o);
+void object_release(object* o);
+void object_active_select();
+
+// Once per main-loop iteration: flags become zones, released objects are hidden, then freed.
+void object_process_flags();

@@ -1,0 +1,24 @@
+// The entry point, start-up and the main loop. Start reading at system_entry in system.cpp.
+#pragma once
+
+#include <cstdint>
+
+struct object;
+struct kernel_interface;
+
+extern uint64_t own_task_id;
+extern uint16_t screen_width;   // W, copied from the kernel at start-up
+extern uint16_t screen_height;  // H
+extern object* workbench;
+extern object* overlay;
+extern object* taskbar;
+extern object* cursor;
+
+// Start-up from a clean state: every global of the core takes its start value here.
+void system_init();
+[[noreturn]] void system_entry(kernel_interface* table);
+
+// One main-loop iteration; main_loop repeats it forever.
+void main_loop_reset();
+void main_loop_iterate();
+[[noreturn]] void main_loop();

@@ -1,0 +1,6 @@
+// A box blur in place, with scratch pages from the kernel.
+#pragma once
+
+#include <cstdint>
+
+uint64_t image_blur(uint32_t* pixels, uint8_t radius, uint64_t width, uint64_t height);

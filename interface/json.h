@@ -1,0 +1,25 @@
+// The reader of interface texts: an in-place squeeze and a pair-by-pair walk of one object.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t JSON_KIND_OTHER = 0;
+constexpr uint8_t JSON_KIND_STRING = 1;
+constexpr uint8_t JSON_KIND_NUMBER = 2;
+constexpr uint8_t JSON_KIND_OBJECT = 3;
+constexpr uint8_t JSON_KIND_BOOLEAN = 5;
+constexpr uint8_t JSON_KIND_NULL = 6;
+
+struct json_cursor {
+  uint8_t kind;
+  uint8_t* key;    // opening quote of the current key; null while the cursor is empty
+  uint64_t value;  // pointer or signed integer, by kind
+  uint64_t length;
+  uint8_t* next;  // opening quote of the next key, or null
+};
+
+uint64_t json_squeeze(uint8_t* text);
+json_cursor* json_init(json_cursor* cursor, uint8_t* text);
+bool json_next(json_cursor* cursor);
+void json_read_pair(json_cursor* cursor, uint8_t* p);
+bool json_key_equals(const json_cursor* cursor, const char* name, uint64_t n);

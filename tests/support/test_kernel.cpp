@@ -1,0 +1,178 @@
+#include "support/test_kernel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+test_kernel* current;
+
+struct task_record {
+  uint8_t bytes[128];
+};
+thread_local task_record thread_task;
+thread_local uint64_t thread_task_id = 1;
+
+void* alloc_page(uint64_t pages) {
+  if (pages == 0 || current->pages_in_use + pages > current->page_limit) return nullptr;
+  void* address = std::aligned_alloc(PAGE_BYTES, pages * PAGE_BYTES);
+  std::memset(address, 0, pages * PAGE_BYTES);
+  current->pages_in_use += pages;
+  current->allocations[address] = pages;
+  current->table.page_available -= pages;
+  return address;
+}
+
+uint64_t release_page(void* address, uint64_t pages) {
+  auto found = current->allocations.find(address);
+  if (found == current->allocations.end()) {
+    ADD_FAILURE() << "memory_release_page of an address never allocated";
+    return 0;
+  }
+  EXPECT_EQ(found->second, pages) << "memory_release_page with another page count";
+  current->pages_in_use -= found->second;
+  current->table.page_available += found->second;
+  current->allocations.erase(found);
+  std::free(address);
+  return 1;
+}
+
+void* share(uint64_t space, void* address, uint64_t pages) {
+  current->shares.push_back({space, address, pages});
+  return address;
+}
+
+void sleep(uint64_t amount) {
+  current->sleeps++;
+  __atomic_fetch_add(&current->table.microtime, amount, __ATOMIC_RELAXED);
+}
+
+uint64_t task_id() { return thread_task_id; }
+uint8_t* task_record_address() { return thread_task.bytes; }
+
+uint64_t exec(const char* name, uint64_t length, uint64_t, uint64_t) {
+  current->exec_calls.emplace_back(name, length);
+  return 0;
+}
+
+uint32_t rtc() { return current->rtc; }
+
+uint16_t key_read() {
+  if (current->keys.empty()) return 0;
+  uint16_t key = current->keys.front();
+  current->keys.pop_front();
+  return key;
+}
+
+uint64_t ipc_send(uint64_t task, const void* message) {
+  test_kernel_message m{task, {}};
+  std::memcpy(m.bytes, message, sizeof m.bytes);
+  current->messages.push_back(m);
+  return 1;
+}
+
+uint64_t task_close(uint64_t task) {
+  current->closed_tasks.push_back(task);
+  return 1;
+}
+
+storage_file load(uint64_t, const char* name, uint64_t length) {
+  auto found = current->files.find(std::string(name, length));
+  if (found == current->files.end()) return {0, 0, 0};
+  std::vector<uint8_t> image(STORAGE_HEADER_BYTES, 0);
+  image.insert(image.end(), found->second.begin(), found->second.end());
+  current->loaded.push_back(std::move(image));
+  return {reinterpret_cast<uint64_t>(current->loaded.back().data()), 0, found->second.size()};
+}
+
+}  // namespace
+
+test_kernel& test_kernel_start(uint16_t width, uint16_t height) {
+  if (current) {
+    for (auto& [address, pages] : current->allocations) std::free(address);
+    delete current;
+  }
+  current = new test_kernel();
+  test_kernel& k = *current;
+  std::memset(&k.table, 0, sizeof k.table);
+  k.framebuffer.assign(uint64_t(width) * height, 0);
+  k.table.time_sleep = sleep;
+  k.table.memory_alloc_page = alloc_page;
+  k.table.memory_release_page = release_page;
+  k.table.memory_share = share;
+  k.table.page_available = 1u << 20;
+  k.table.task_count = 1;
+  k.table.task_id_current = task_id;
+  k.table.task_current = task_record_address;
+  k.table.exec = exec;
+  k.table.framebuffer_base_address = reinterpret_cast<uint64_t>(k.framebuffer.data());
+  k.table.framebuffer_width_pixel = width;
+  k.table.framebuffer_height_pixel = height;
+  k.table.framebuffer_scanline_byte = uint32_t(width) * 4;
+  std::memset(k.storage, 0, sizeof k.storage);
+  k.storage[1].load = load;
+  k.table.storage_base_address = reinterpret_cast<uint64_t>(k.storage);
+  k.table.storage_root_id = 1;
+  k.table.time_rtc = rtc;
+  k.table.keyboard_key_read = key_read;
+  std::memset(k.hook_table_entries, 0, sizeof k.hook_table_entries);
+  k.table.hook_table = reinterpret_cast<uint64_t>(k.hook_table_entries);
+  k.table.ipc_send = ipc_send;
+  k.table.task_close = task_close;
+  kernel = &k.table;
+  test_kernel_set_task(1);
+  return k;
+}
+
+test_kernel& test_kernel_current() { return *current; }
+
+void test_kernel_set_task(uint64_t id, uint8_t record_flags) {
+  thread_task_id = id;
+  std::memset(thread_task.bytes, 0, sizeof thread_task.bytes);
+  std::memcpy(thread_task.bytes + TASK_RECORD_SPACE_OFFSET, &id, sizeof id);
+  thread_task.bytes[TASK_RECORD_FLAGS_OFFSET] = record_flags;
+}
+
+std::vector<uint8_t> test_tga(uint16_t width, uint16_t height, const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> file(18, 0);
+  file[2] = 2;
+  file[10] = 1;  // any non-zero y origin: top row first
+  file[12] = uint8_t(width);
+  file[13] = uint8_t(width >> 8);
+  file[14] = uint8_t(height);
+  file[15] = uint8_t(height >> 8);
+  file[16] = 32;
+  for (uint32_t p : pixels) {
+    file.push_back(uint8_t(p));
+    file.push_back(uint8_t(p >> 8));
+    file.push_back(uint8_t(p >> 16));
+    file.push_back(uint8_t(p >> 24));
+  }
+  return file;
+}
+
+uint32_t test_wallpaper_pixel(uint16_t x, uint16_t y) {
+  return 0xFF000000u | uint32_t(y & 0xFF) << 8 | (x & 0xFF) | uint32_t((x >> 8) & 0x3) << 20;
+}
+
+uint32_t test_cursor_pixel(uint16_t x, uint16_t y) {
+  // opaque in column 0, transparent in every third column, translucent elsewhere
+  uint32_t alpha = x == 0 ? 0xFF : (x % 3 == 0 ? 0x00 : 0x80);
+  return alpha << 24 | 0x00C08040u | uint32_t(y);
+}
+
+void test_kernel_add_default_files(uint16_t width, uint16_t height, uint16_t cursor_width,
+                                   uint16_t cursor_height) {
+  std::vector<uint32_t> wallpaper(uint64_t(width) * height);
+  for (uint16_t y = 0; y < height; y++)
+    for (uint16_t x = 0; x < width; x++) wallpaper[uint64_t(y) * width + x] = test_wallpaper_pixel(x, y);
+  current->files["wallpaper.tga"] = test_tga(width, height, wallpaper);
+  std::vector<uint32_t> arrow(uint64_t(cursor_width) * cursor_height);
+  for (uint16_t y = 0; y < cursor_height; y++)
+    for (uint16_t x = 0; x < cursor_width; x++)
+      arrow[uint64_t(y) * cursor_width + x] = test_cursor_pixel(x, y);
+  current->files["cursor.tga"] = test_tga(cursor_width, cursor_height, arrow);
+}

@@ -1,0 +1,60 @@
+// An in-process kernel for unit and scenario tests: pages from the C heap with accounting, a
+// framebuffer in memory, files from a map, manual time, and logs of everything the core asks of
+// it (exec, messages, task_close, memory_share). Start each test with test_kernel_start.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tessera.h"
+
+struct test_kernel_message {
+  uint64_t task_id;
+  uint8_t bytes[64];
+};
+
+struct test_kernel_share {
+  uint64_t space;
+  void* address;
+  uint64_t pages;
+};
+
+struct test_kernel {
+  kernel_interface table;
+  uint64_t hook_table_entries[8];
+  storage_record storage[2];
+  std::vector<uint32_t> framebuffer;
+  std::map<std::string, std::vector<uint8_t>> files;  // content only; the header is added on load
+  std::vector<std::vector<uint8_t>> loaded;            // what loads handed out (kept alive)
+  std::vector<std::string> exec_calls;
+  std::vector<test_kernel_message> messages;
+  std::vector<uint64_t> closed_tasks;
+  std::vector<test_kernel_share> shares;
+  std::deque<uint16_t> keys;
+  uint32_t rtc = 0;
+  uint64_t pages_in_use = 0;
+  uint64_t page_limit = UINT64_MAX;  // allocations that would pass it fail (return null)
+  uint64_t sleeps = 0;
+  std::map<void*, uint64_t> allocations;  // address -> pages
+};
+
+// Resets the kernel for a screen of width x height and points the core's `kernel` at its table.
+// The calling thread becomes task 1, the system's own.
+test_kernel& test_kernel_start(uint16_t width, uint16_t height);
+test_kernel& test_kernel_current();
+
+// The calling thread acts as task `id`; `record_flags` is byte 82 of its task record.
+void test_kernel_set_task(uint64_t id, uint8_t record_flags = 0);
+
+// An uncompressed 32-bit TGA (type 2, top row first) of the given pixels.
+std::vector<uint8_t> test_tga(uint16_t width, uint16_t height, const std::vector<uint32_t>& pixels);
+
+// Puts a wallpaper of width x height (pixel (x, y) = 0xFF000000 | y << 8 | x, low bytes) and a
+// cursor of cursor_width x cursor_height into the kernel's files, as start-up loads them.
+void test_kernel_add_default_files(uint16_t width, uint16_t height, uint16_t cursor_width = 12,
+                                   uint16_t cursor_height = 20);
+uint32_t test_wallpaper_pixel(uint16_t x, uint16_t y);
+uint32_t test_cursor_pixel(uint16_t x, uint16_t y);
