@@ -25,5 +25,9 @@ extern const uint8_t font_widths[FONT_CHARACTER_COUNT];
 uint64_t text_width(uint8_t font, const uint8_t* text, uint64_t length);
 uint64_t text_draw(uint8_t font, const uint8_t* text, uint64_t length, uint32_t color,
                    uint32_t* target, uint64_t scanline, uint8_t alignment);
+// text_draw without the glyph rows above first_row: glyph row first_row lands on target's row.
+// For a text whose top rows are blank and would lie above its buffer (the desktop's build line).
+uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint32_t color,
+                        uint32_t* target, uint64_t scanline, uint8_t alignment, uint64_t first_row);
 uint64_t text_draw_number(uint8_t font, uint64_t value, uint8_t radix, uint32_t color,
                           uint32_t* target, uint64_t scanline, uint8_t alignment);

@@ -1,0 +1,97 @@
+// Measuring and drawing texts in the two built-in fonts, and numbers in a radix. The glyphs and
+// the proportional widths are data of their own (font_atlas.cpp); start reading at text_draw.
+#include "draw/text.h"
+
+#include "draw/blend.h"
+
+namespace {
+
+bool character_printable(uint8_t c) {
+  return c >= FONT_FIRST_CHARACTER && c <= FONT_LAST_CHARACTER;
+}
+
+uint64_t character_width(uint8_t font, uint8_t c) {
+  return font == FONT_DEFAULT ? font_widths[c - FONT_FIRST_CHARACTER] : FONT_FIXED_WIDTH;
+}
+
+// The proportional glyph of c starts after the widths of every character before it: no table of
+// starting columns, the widths are added up here.
+uint64_t default_glyph_column(uint8_t c) {
+  uint64_t column = FONT_ATLAS_DEFAULT_COLUMN;
+  for (uint8_t before = FONT_FIRST_CHARACTER; before < c; ++before) {
+    column += font_widths[before - FONT_FIRST_CHARACTER];
+  }
+  return column;
+}
+
+// Blends one glyph (atlas columns column .. column + width - 1) at pen, glyph rows first_row to
+// 15, the first of them landing on pen's row.
+inline void glyph_draw(uint64_t column, uint64_t width, uint64_t first_row, uint32_t color,
+                       uint32_t* pen, uint64_t scanline) {
+  for (uint64_t row = first_row; row < FONT_ATLAS_ROWS; ++row) {
+    const uint8_t* coverage = font_atlas + row * FONT_ATLAS_STRIDE + column;
+    for (uint64_t k = 0; k < width; ++k) {
+      if (coverage[k] != 0) pen[k] = color_blend_coverage(pen[k], color, coverage[k]);
+    }
+    pen += scanline;
+  }
+}
+
+uint32_t* text_pen_start(uint32_t* target, uint64_t width, uint8_t alignment) {
+  if (alignment == TEXT_ALIGN_CENTER) return target - (width >> 1);
+  if (alignment == TEXT_ALIGN_RIGHT) return target - width;
+  return target;
+}
+
+}  // namespace
+
+uint64_t text_width(uint8_t font, const uint8_t* text, uint64_t length) {
+  if (font != FONT_DEFAULT) return FONT_FIXED_WIDTH * length;
+  uint64_t width = 0;
+  for (uint64_t i = 0; i < length; ++i) {
+    if (!character_printable(text[i])) return 0;
+    width += character_width(font, text[i]);
+  }
+  return width;
+}
+
+// Texts longer than 255 characters are drawn whole: the character counter is 64 bits wide, so
+// the loop ends at the text's end and the result equals text_width.
+uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint32_t color,
+                        uint32_t* target, uint64_t scanline, uint8_t alignment,
+                        uint64_t first_row) {
+  uint64_t width = text_width(font, text, length);
+  if (width == 0) return 0;
+  uint32_t* pen = text_pen_start(target, width, alignment);
+  for (uint64_t i = 0; i < length; ++i) {
+    uint8_t c = text[i];
+    uint64_t advance = character_width(font, c);
+    if (font == FONT_DEFAULT) {
+      glyph_draw(default_glyph_column(c), advance, first_row, color, pen, scanline);
+    } else if (character_printable(c)) {
+      // A fixed-font character without a glyph stays blank; the pen still advances by 8.
+      glyph_draw(advance * (c - FONT_FIRST_CHARACTER), advance, first_row, color, pen, scanline);
+    }
+    pen += advance;
+  }
+  return width;
+}
+
+uint64_t text_draw(uint8_t font, const uint8_t* text, uint64_t length, uint32_t color,
+                   uint32_t* target, uint64_t scanline, uint8_t alignment) {
+  return text_draw_rows(font, text, length, color, target, scanline, alignment, 0);
+}
+
+uint64_t text_draw_number(uint8_t font, uint64_t value, uint8_t radix, uint32_t color,
+                          uint32_t* target, uint64_t scanline, uint8_t alignment) {
+  constexpr uint64_t capacity = 64;  // 64 binary digits of the largest value
+  if (radix < 2 || radix > 36) return 0;
+  uint8_t digits[capacity];
+  uint64_t start = capacity;
+  do {
+    uint64_t digit = value % radix;
+    digits[--start] = static_cast<uint8_t>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+    value /= radix;
+  } while (value != 0);
+  return text_draw(font, digits + start, capacity - start, color, target, scanline, alignment);
+}
