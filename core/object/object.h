@@ -16,9 +16,9 @@ constexpr uint16_t OBJECT_FLAG_RECOMPOSE = 0x0040;  // area must be recomposed
 constexpr uint16_t OBJECT_FLAG_NEW = 0x0080;        // client window not shown yet
 constexpr uint16_t OBJECT_FLAG_RELEASE = 0x0100;    // to be released by the main loop
 constexpr uint16_t OBJECT_FLAG_POINTER_TRANSPARENT = 0x0400;  // never found under the pointer
-constexpr uint16_t OBJECT_FLAG_MENU = 0x0800;    // submenu window
-constexpr uint16_t OBJECT_FLAG_HEADER = 0x1000;  // window with a header, dragged by it
-constexpr uint16_t OBJECT_FLAG_EXIST = 0x8000;   // record in use
+constexpr uint16_t OBJECT_FLAG_MENU = 0x0800;                 // submenu window
+constexpr uint16_t OBJECT_FLAG_HEADER = 0x1000;               // window with a header, dragged by it
+constexpr uint16_t OBJECT_FLAG_EXIST = 0x8000;                // record in use
 
 constexpr uint64_t OBJECT_NAME_CAPACITY = 32;
 constexpr uint64_t OBJECT_ARENA_CAPACITY = 372;
@@ -54,7 +54,9 @@ extern object* object_selected;
 
 // Flag words are changed from client tasks and the main loop at once: every read-modify-write
 // is atomic so that neither side loses the other's change.
-inline uint16_t object_flags(const object* o) { return __atomic_load_n(&o->flags, __ATOMIC_ACQUIRE); }
+inline uint16_t object_flags(const object* o) {
+  return __atomic_load_n(&o->flags, __ATOMIC_ACQUIRE);
+}
 inline void object_flags_set(object* o, uint16_t bits) {
   __atomic_fetch_or(&o->flags, bits, __ATOMIC_ACQ_REL);
 }
@@ -65,7 +67,24 @@ inline void object_flags_toggle(object* o, uint16_t bits) {
   __atomic_fetch_xor(&o->flags, bits, __ATOMIC_ACQ_REL);
 }
 
-// Resets every global above to its start value (the stores themselves come from system_init).
+// The list is read by the main loop while a client's object_create inserts into it: entries and
+// the count are loaded atomically, and a walker skips null entries (an insertion publishes the
+// count only after it has shifted the entries above its index up).
+inline uint64_t object_list_size() {
+  return __atomic_load_n(&object_list_count, __ATOMIC_ACQUIRE);
+}
+inline object* object_list_at(uint64_t index) {
+  return __atomic_load_n(&object_list[index], __ATOMIC_ACQUIRE);
+}
+
+// The one lock: creators take it for the whole creation, and the main loop takes it while it
+// rearranges the list (raise, release), so the list has one writer at a time. Never held while
+// waiting on anything else.
+void object_lock_take();
+void object_lock_give();
+
+// Resets every global above to its start value. The stores come from system_init; with a null
+// arena or list no object can be created and every walk finds an empty list.
 void object_reset(object* arena, object** list);
 
 object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags);

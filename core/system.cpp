@@ -1,0 +1,11 @@
+// The system's own state: its task, the screen size and its four objects, set by system_init
+// (startup.cpp). The main loop is in main_loop.cpp.
+#include "core/system.h"
+
+uint64_t own_task_id;
+uint16_t screen_width;
+uint16_t screen_height;
+object* workbench;
+object* overlay;
+object* taskbar;
+object* cursor;
