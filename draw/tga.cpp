@@ -1,0 +1,213 @@
+// The TGA decoder: types 1, 2, 9 and 10 at 24 or 32 bits. Start at tga_decode. The file is
+// outside input (it comes from storage), so it is read through one bounded cursor and every
+// value is checked against the byte count before it is touched. A pixel the file does not hold
+// (data that ends early, a colour-map index past the map) keeps what the target held before.
+#include "draw/tga.h"
+
+namespace {
+
+struct tga_stream;
+
+// Turns one stored value (a pixel, or a colour-map index) into a pixel; false when the value
+// names no colour the file holds, and the target pixel is then left alone.
+using tga_convert = bool (*)(const tga_stream& stream, const uint8_t* value, uint32_t& pixel);
+
+// One decode: the cursor over the file, the colour map, and the write position in the target
+// counted in stored rows and columns (stored row n is output row H - 1 - n when bottom-up).
+struct tga_stream {
+  const uint8_t* file;
+  uint64_t length;
+  uint64_t position;  // never above length
+  const uint8_t* map;
+  uint64_t map_entries;  // entries that are both announced and present before the end
+  uint64_t entry_bytes;
+  uint64_t value_bytes;
+  tga_convert convert;
+  uint32_t* pixels;
+  uint64_t width;
+  uint64_t height;
+  bool bottom_up;
+  uint64_t row;  // stored rows complete; the image is full when it reaches height
+  uint64_t column;
+};
+
+uint64_t tga_u16(const uint8_t* bytes) {
+  return uint64_t(bytes[0]) | uint64_t(bytes[1]) << 8;
+}
+
+template <uint64_t BYTES>
+uint32_t tga_color(const uint8_t* value) {
+  uint32_t alpha = BYTES == 4 ? uint32_t(value[3]) << 24 : 0xFF000000u;
+  return alpha | uint32_t(value[2]) << 16 | uint32_t(value[1]) << 8 | value[0];
+}
+
+template <uint64_t BYTES>
+bool tga_convert_true(const tga_stream&, const uint8_t* value, uint32_t& pixel) {
+  pixel = tga_color<BYTES>(value);
+  return true;
+}
+
+template <uint64_t BYTES>
+bool tga_convert_mapped(const tga_stream& stream, const uint8_t* value, uint32_t& pixel) {
+  if (*value >= stream.map_entries) return false;
+  pixel = tga_color<BYTES>(stream.map + uint64_t(*value) * BYTES);
+  return true;
+}
+
+// The next n pixels of the current stored row (n never crosses the row end); the caller then
+// calls tga_advance with the same n.
+uint32_t* tga_span(const tga_stream& stream) {
+  uint64_t out_row = stream.bottom_up ? stream.height - 1 - stream.row : stream.row;
+  return stream.pixels + out_row * stream.width + stream.column;
+}
+
+uint64_t tga_span_length(const tga_stream& stream, uint64_t count) {
+  uint64_t left = stream.width - stream.column;
+  return count < left ? count : left;
+}
+
+void tga_advance(tga_stream& stream, uint64_t n) {
+  stream.column += n;
+  if (stream.column == stream.width) {
+    stream.column = 0;
+    stream.row++;
+  }
+}
+
+// count values stored one after another at the cursor. Values past the byte count are not read;
+// the bytes of a value cut short by the end are too few to form another packet, so the stream
+// ends there.
+void tga_values(tga_stream& stream, uint64_t count) {
+  uint64_t present = (stream.length - stream.position) / stream.value_bytes;
+  if (count > present) count = present;
+  while (count > 0 && stream.row < stream.height) {
+    uint64_t n = tga_span_length(stream, count);
+    uint32_t* out = tga_span(stream);
+    for (uint64_t i = 0; i < n; i++) {
+      uint32_t pixel;
+      if (stream.convert(stream, stream.file + stream.position, pixel)) out[i] = pixel;
+      stream.position += stream.value_bytes;
+    }
+    tga_advance(stream, n);
+    count -= n;
+  }
+}
+
+// One value repeated count times; a value cut short by the end decodes nothing.
+void tga_repeat(tga_stream& stream, uint64_t count) {
+  if (stream.length - stream.position < stream.value_bytes) return;
+  uint32_t pixel = 0;
+  bool known = stream.convert(stream, stream.file + stream.position, pixel);
+  stream.position += stream.value_bytes;
+  while (count > 0 && stream.row < stream.height) {
+    uint64_t n = tga_span_length(stream, count);
+    uint32_t* out = tga_span(stream);
+    if (known) {
+      for (uint64_t i = 0; i < n; i++) out[i] = pixel;
+    }
+    tga_advance(stream, n);
+    count -= n;
+  }
+}
+
+// Types 1 and 2: the whole image is one sequence of W x H values.
+void tga_decode_plain(tga_stream& stream) {
+  tga_values(stream, stream.width * stream.height);
+}
+
+// Types 9 and 10: packets of a one-byte header (count - 1 in the low seven bits, the top bit
+// set for a run) and their values. Packets may cross row ends; values beyond W x H are dropped.
+void tga_decode_packets(tga_stream& stream) {
+  while (stream.row < stream.height && stream.position < stream.length) {
+    uint8_t header = stream.file[stream.position++];
+    uint64_t count = uint64_t(header & 0x7F) + 1;
+    if (header & 0x80) {
+      tga_repeat(stream, count);
+    } else {
+      tga_values(stream, count);
+    }
+  }
+}
+
+// The colour depth in bits when the header suits the type, 0 otherwise.
+uint64_t tga_accept_mapped(const uint8_t* header) {
+  uint64_t entry_bits = header[7];
+  bool accepted =
+      tga_u16(header + 3) == 0 && header[6] == 0 && (entry_bits == 24 || entry_bits == 32);
+  return accepted ? entry_bits : 0;
+}
+
+uint64_t tga_accept_true(const uint8_t* header) {
+  uint64_t depth = header[16];
+  bool accepted = tga_u16(header + 5) == 0 && header[1] == 0 && (depth == 24 || depth == 32);
+  return accepted ? depth : 0;
+}
+
+struct tga_type {
+  uint8_t image_type;
+  bool mapped;
+  uint64_t (*accept)(const uint8_t* header);
+  tga_convert convert_24;
+  tga_convert convert_32;
+  void (*decode)(tga_stream& stream);
+};
+
+constexpr tga_type TGA_TYPES[] = {
+    // type mapped accept             24 bits                  32 bits                  storage
+    {1, true, tga_accept_mapped, tga_convert_mapped<3>, tga_convert_mapped<4>, tga_decode_plain},
+    {2, false, tga_accept_true, tga_convert_true<3>, tga_convert_true<4>, tga_decode_plain},
+    {9, true, tga_accept_mapped, tga_convert_mapped<3>, tga_convert_mapped<4>, tga_decode_packets},
+    {10, false, tga_accept_true, tga_convert_true<3>, tga_convert_true<4>, tga_decode_packets},
+};
+
+const tga_type* tga_type_of(uint8_t image_type) {
+  for (const tga_type& type : TGA_TYPES) {
+    if (type.image_type == image_type) return &type;
+  }
+  return nullptr;
+}
+
+// The colour map starts right after the image-ID field. Entries that would reach past the byte
+// count do not exist for the decoder, so an index naming one is undecodable like an index past
+// the announced length.
+void tga_locate_map(tga_stream& stream, const uint8_t* header) {
+  uint64_t start = TGA_HEADER_BYTES + header[0];
+  uint64_t announced = tga_u16(header + 5);
+  uint64_t present = start < stream.length ? (stream.length - start) / stream.entry_bytes : 0;
+  stream.map = stream.file + start;
+  stream.map_entries = announced < present ? announced : present;
+}
+
+}  // namespace
+
+uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
+  // A file shorter than its header has no header to accept.
+  if (length < TGA_HEADER_BYTES) return 0;
+  uint64_t width = tga_u16(file + 12);
+  uint64_t height = tga_u16(file + 14);
+  if (width == 0 || height == 0) return 0;
+  const tga_type* type = tga_type_of(file[2]);
+  if (type == nullptr) return 0;
+  uint64_t bits = type->accept(file);
+  if (bits == 0) return 0;
+
+  // Sizes stay far inside 64 bits: width and height below 2^16, at most 255 map entries of four
+  // bytes and 255 ID bytes, so no product below can wrap.
+  tga_stream stream{};
+  stream.file = file;
+  stream.length = length;
+  stream.convert = bits == 32 ? type->convert_32 : type->convert_24;
+  stream.value_bytes = type->mapped ? 1 : bits / 8;
+  stream.entry_bytes = type->mapped ? bits / 8 : 0;
+  if (type->mapped) tga_locate_map(stream, file);
+  stream.pixels = pixels;
+  stream.width = width;
+  stream.height = height;
+  stream.bottom_up = tga_u16(file + 10) == 0;
+
+  uint64_t map_bytes = file[1] != 0 ? tga_u16(file + 5) * stream.entry_bytes : 0;
+  uint64_t data = TGA_HEADER_BYTES + file[0] + map_bytes;
+  stream.position = data < length ? data : length;
+  type->decode(stream);
+  return 1;
+}
