@@ -18,7 +18,12 @@ extern object* cursor;
 void system_init();
 [[noreturn]] void system_entry(kernel_interface* table);
 
-// One main-loop iteration; main_loop repeats it forever.
+// What the loop keeps between iterations: the pointer as the previous iteration read it.
+extern uint16_t main_loop_pointer_x;
+extern uint16_t main_loop_pointer_y;
+
+// One main-loop iteration; main_loop repeats it forever. main_loop_reset reads the loop's start
+// values from the kernel, once start-up is done.
 void main_loop_reset();
 void main_loop_iterate();
 [[noreturn]] void main_loop();
