@@ -77,3 +77,9 @@ static_assert(offsetof(element_rectangle, flags) == 2);
 static_assert(offsetof(element_rectangle, id) == 4);
 static_assert(offsetof(element_rectangle, x) == 6);
 static_assert(offsetof(element_rectangle, width) == 10);
+
+// Readers walk a list by each record's size byte and stop at the end byte. A record without a
+// size also ends the walk, so that no damaged list can hold a reader in place forever.
+inline bool element_list_end(const uint8_t* element) {
+  return element[0] == ELEMENT_TYPE_NULL || element[1] == 0;
+}

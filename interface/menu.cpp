@@ -1,0 +1,149 @@
+// Menus: the options of a window's menu bar, and the submenu windows that open under them. A
+// submenu window is measured, created, filled with its rows and drawn here, on the client task
+// that creates the window.
+#include "core/object/object.h"
+#include "draw/text.h"
+#include "interface/compile_internal.h"
+#include "interface/interface.h"
+#include "kernel/kernel_interface.h"
+
+namespace {
+
+constexpr uint16_t OPTION_PADDING = 12;  // pixels beside an option's text
+constexpr int16_t MENU_BAR_Y = 21;
+constexpr uint16_t MENU_OPTION_HEIGHT = 20;
+constexpr int16_t SUBMENU_TEXT_X = 6;
+constexpr uint16_t SUBMENU_ROW_HEIGHT = 16;
+constexpr uint32_t SUBMENU_BACKGROUND = 0xFF303030;
+
+// Only "option" keys holding an object make options and rows; everything else is passed over, by
+// the measuring and the writing alike.
+bool is_option(const json_cursor* pair) {
+  return key_is(pair, "option") && pair->kind == JSON_KIND_OBJECT;
+}
+
+// An option's keys; a key given twice counts with its last value.
+struct option_fields {
+  int16_t id;
+  bool has_value;
+  value_text text;
+  uint8_t* submenu;  // the "{" of the submenu object, or null
+};
+
+option_fields option_read(const json_cursor* option) {
+  option_fields fields{0, false, value_text{nullptr, 0}, nullptr};
+  json_cursor pair;
+  uint8_t* text = value_object(option);
+  for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
+    if (key_is(&pair, "id")) {
+      fields.id = int16_t(value_number(&pair));
+    } else if (key_is(&pair, "value")) {
+      fields.has_value = true;
+      fields.text = value_string(&pair, ELEMENT_OPTION_TEXT_CAPACITY);
+    } else if (key_is(&pair, "submenu")) {
+      fields.submenu = value_object(&pair);
+    }
+  }
+  return fields;
+}
+
+// Texts with a byte outside 32..126 measure 0, so their options are as wide as an empty one.
+uint16_t option_width(value_text text) {
+  return uint16_t(text_width(FONT_DEFAULT, text.bytes, text.length) + OPTION_PADDING);
+}
+
+void option_write(element_option* element, const option_fields& fields, int16_t x, int16_t y,
+                  uint16_t width, uint16_t height) {
+  element->rectangle.id = fields.id;
+  element->rectangle.x = x;
+  element->rectangle.y = y;
+  element->rectangle.width = width;
+  element->rectangle.height = height;
+  element->text_length = text_store(element->text, fields.text);
+}
+
+struct submenu_measure {
+  uint64_t rows;
+  uint16_t width;
+};
+
+submenu_measure submenu_measure_rows(uint8_t* text) {
+  submenu_measure measure{0, 0};
+  json_cursor pair;
+  for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
+    if (!is_option(&pair)) continue;
+    uint16_t width = option_width(option_read(&pair).text);
+    if (width > measure.width) measure.width = width;
+    measure.rows++;
+  }
+  return measure;
+}
+
+// One row per option, each 16 pixels high and as wide as the window right of its text margin. A
+// "submenu" inside a submenu's option does nothing: submenus do not nest.
+void submenu_rows_write(uint8_t* list, uint8_t* text, uint16_t window_width) {
+  json_cursor pair;
+  uint64_t row = 0;
+  for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
+    if (!is_option(&pair)) continue;
+    auto* element = reinterpret_cast<element_option*>(list + row * sizeof(element_option));
+    element->rectangle.type = ELEMENT_TYPE_SUBMENU_OPTION;
+    element->rectangle.size = sizeof(element_option);
+    option_write(element, option_read(&pair), SUBMENU_TEXT_X, int16_t(row * SUBMENU_ROW_HEIGHT),
+                 uint16_t(window_width - SUBMENU_TEXT_X), SUBMENU_ROW_HEIGHT);
+    row++;
+  }
+}
+
+void pixels_fill(object* o, uint32_t color) {
+  uint64_t count = o->size_byte / sizeof(uint32_t);
+  for (uint64_t i = 0; i < count; i++) o->base_address[i] = color;
+}
+
+}  // namespace
+
+void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
+  uint8_t* text = value_object(menu);
+  if (!text) return;
+  uint16_t x = 1;  // every "menu" key starts again at the left
+  json_cursor pair;
+  for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
+    if (!is_option(&pair)) continue;
+    auto* element =
+        reinterpret_cast<element_option*>(element_add(writer, type, sizeof(element_option)));
+    if (!element) continue;
+    option_fields fields = option_read(&pair);
+    uint16_t width = fields.has_value ? option_width(fields.text) : 0;
+    option_write(element, fields, int16_t(x), MENU_BAR_Y, width, MENU_OPTION_HEIGHT);
+    element->alignment = ELEMENT_ALIGN_CENTER;
+    // Only the last "submenu" of an option makes a window: an earlier one would never be opened.
+    if (fields.submenu) element->submenu_id = interface_menu_create(fields.submenu);
+    x = uint16_t(x + width);
+  }
+}
+
+// A submenu without rows gets no window. When the arena is full or a page allocation fails the
+// option is left without a submenu (0); a window whose pixels could not be had is given back at
+// once through the release flag.
+uint64_t interface_menu_create(uint8_t* text) {
+  submenu_measure measure = submenu_measure_rows(text);
+  if (measure.rows == 0) return 0;
+  uint16_t height = uint16_t(measure.rows * SUBMENU_ROW_HEIGHT);
+  object* s = object_create(0, 0, measure.width, height, OBJECT_FLAG_MENU | OBJECT_FLAG_POPUP);
+  if (!s) return 0;
+  uint32_t pixel_pages = (s->size_byte + uint32_t(PAGE_BYTES - 1)) / uint32_t(PAGE_BYTES);
+  s->base_address = static_cast<uint32_t*>(kernel->memory_alloc_page(pixel_pages));
+  if (!s->base_address) {
+    object_flags_set(s, OBJECT_FLAG_RELEASE);
+    return 0;
+  }
+  uint64_t list_bytes = measure.rows * sizeof(element_option) + 1;
+  auto* list = static_cast<uint8_t*>(kernel->memory_alloc_page(pages_for_bytes(list_bytes)));
+  if (list) {
+    submenu_rows_write(list, text, measure.width);
+    __atomic_store_n(&s->properties, list, __ATOMIC_RELEASE);
+  }
+  pixels_fill(s, SUBMENU_BACKGROUND);
+  interface_draw(s);
+  return s->id;
+}
