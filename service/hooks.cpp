@@ -1,0 +1,136 @@
+// The window service: the hooks run on client tasks, at the same time as the main loop. They
+// take objects from the arena, set flags and taskbar_refresh, and leave every freeing and every
+// zone to the main loop. The hooks are the trust boundary: sizes are checked before anything is
+// allocated, and ids are looked up among the caller's own windows only. Start at hook_create.
+#include "service/hooks.h"
+
+#include "core/object/object.h"
+#include "interface/interface.h"
+#include "interface/json.h"
+#include "kernel/kernel_interface.h"
+#include "taskbar/taskbar.h"
+
+namespace {
+
+// The frame: a window is one pixel larger than its content on every side.
+constexpr uint32_t WINDOW_FRAME = 2;
+constexpr uint32_t WINDOW_SIZE_MAX = UINT16_MAX;
+constexpr uint64_t WINDOW_BYTES_MAX = UINT32_MAX;  // size_byte is 32 bits wide
+
+// A window's pixel pages as the client task sees them: the same pages mapped into its address
+// space, or the system's own address for a task that shares the system's space.
+void* window_share(const uint8_t* task, void* pixels, uint64_t pages) {
+  if (task[TASK_RECORD_FLAGS_OFFSET] & TASK_RECORD_FLAG_SHARED_SPACE) return pixels;
+  uint64_t space;
+  __builtin_memcpy(&space, task + TASK_RECORD_SPACE_OFFSET, sizeof space);
+  return kernel->memory_share(space, pixels, pages);
+}
+
+// The first showing: visible and flushed before OBJECT_FLAG_NEW goes, so that the window never
+// looks hidden in between; clearing NEW publishes its element list to the main loop.
+void window_show_first(object* o) {
+  object_flags_set(o, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
+  object_flags_clear(o, OBJECT_FLAG_NEW);
+}
+
+// The calling task's own window with this id, or null: a task names only its own windows. The
+// walk holds the object lock, so the list does not move under it.
+object* window_of_caller(uint64_t id) {
+  uint64_t task = kernel->task_id_current();
+  object* found = nullptr;
+  object_lock_take();
+  for (uint64_t i = 0; i < object_list_count && !found; i++) {
+    object* o = object_list[i];
+    if (o->id == id && o->pid == task) found = o;
+  }
+  object_lock_give();
+  return found;
+}
+
+// Squeezes, compiles and draws the interface text, then shows the window. Until the flags change
+// the object is new, so the main loop never takes the text or a half-built list for elements.
+void window_interface_build(object* o, uint8_t* text) {
+  __atomic_store_n(&o->properties, text, __ATOMIC_RELEASE);
+  interface_compile(o);
+  interface_draw_frame(o);
+  interface_draw(o);
+  window_show_first(o);
+  taskbar_refresh_request();
+}
+
+}  // namespace
+
+// Pages come before the arena record: a failed allocation then leaves nothing behind, and pages
+// that no record took (a full arena) go back before anyone has seen them. A window whose pages
+// cannot be shared with its task is marked for release and freed by the main loop.
+void hook_create(client_descriptor* descriptor) {
+  const uint8_t* task = kernel->task_current();
+  uint32_t width = uint32_t(descriptor->width) + WINDOW_FRAME;
+  uint32_t height = uint32_t(descriptor->height) + WINDOW_FRAME;
+  uint64_t bytes = uint64_t(width) * height * 4;
+  if (width > WINDOW_SIZE_MAX || height > WINDOW_SIZE_MAX || bytes > WINDOW_BYTES_MAX) return;
+  uint64_t pages = pages_for_bytes(bytes);
+  auto* pixels = static_cast<uint32_t*>(kernel->memory_alloc_page(pages));
+  if (!pixels) return;
+  uint32_t screen_width = kernel_read(kernel->framebuffer_width_pixel);
+  uint32_t screen_height = kernel_read(kernel->framebuffer_height_pixel);
+  int16_t x = int16_t((screen_width >> 1) - (width >> 1));
+  int16_t y = int16_t((screen_height >> 1) - (height >> 1));
+  object* o = object_create(x, y, uint16_t(width), uint16_t(height), OBJECT_FLAG_NEW);
+  if (!o) {
+    kernel->memory_release_page(pixels, pages);
+    return;
+  }
+  o->base_address = pixels;
+  void* client = window_share(task, pixels, pages);
+  if (!client) {
+    object_flags_set(o, OBJECT_FLAG_RELEASE);
+    return;
+  }
+  descriptor->base_address = reinterpret_cast<uint64_t>(client);
+  descriptor->id = o->id;
+  auto* text = reinterpret_cast<uint8_t*>(descriptor->properties);
+  if (!text || json_squeeze(text) == 0) return;
+  window_interface_build(o, text);
+  descriptor->width = uint16_t(width);
+  descriptor->height = uint16_t(height);
+}
+
+// Only a window with a published element list is renamed; its header is drawn again at once and
+// reaches the screen with the window's next recomposition. The taskbar reads the name on the
+// main loop meanwhile, so the bytes are stored one by one, atomically.
+void hook_rename(uint64_t id, uint8_t* name, uint64_t length) {
+  object* o = window_of_caller(id);
+  if (!o || !object_elements(o)) return;
+  uint8_t n = uint8_t(length);
+  if (n > OBJECT_NAME_CAPACITY) n = OBJECT_NAME_CAPACITY;
+  for (uint8_t i = 0; i < n; i++) __atomic_store_n(&o->name[i], name[i], __ATOMIC_RELAXED);
+  __atomic_store_n(&o->name_length, n, __ATOMIC_RELAXED);
+  name[n] = 0;
+  interface_draw_header(o);
+  taskbar_refresh_request();
+}
+
+// A hidden window (minimized, say) stays hidden: only the taskbar or its owner's menu shows it.
+void hook_flush(uint64_t id) {
+  object* o = window_of_caller(id);
+  if (!o) return;
+  uint16_t flags = object_flags(o);
+  if (flags & OBJECT_FLAG_NEW) {
+    window_show_first(o);
+  } else if (flags & OBJECT_FLAG_VISIBLE) {
+    object_flags_set(o, OBJECT_FLAG_FLUSH);
+  }
+}
+
+// Every object of the task, its windows and their submenu windows, is marked; flag processing
+// hides and frees them. Under the object lock a marked object is still in the list, so the mark
+// never lands on a record the main loop has just freed.
+void hook_release_task(uint64_t task_id) {
+  object_lock_take();
+  for (uint64_t i = 0; i < object_list_count; i++) {
+    object* o = object_list[i];
+    if (o->pid == task_id) object_flags_set(o, OBJECT_FLAG_RELEASE);
+  }
+  object_lock_give();
+}
