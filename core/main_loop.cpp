@@ -4,15 +4,19 @@
 #include "compositor/compose.h"
 #include "core/object/object.h"
 #include "core/system.h"
+#include "input/input.h"
 #include "kernel/kernel_interface.h"
+#include "taskbar/taskbar.h"
 
 uint16_t main_loop_pointer_x;
 uint16_t main_loop_pointer_y;
 
 namespace {
 
-// The overlay, input and taskbar steps take their places before object_process_flags.
+// The overlay step takes its place before input.
 constexpr void (*MAIN_LOOP_STEPS[])() = {
+    input_handle,          // one key, hover, press or release, cursor movement and drags
+    taskbar_update,        // the clock once per second, the entry row on request
     object_process_flags,  // flags become zones; released objects are hidden, then freed
     zone_fill,             // dirty zones split per visible object
     zone_compose,          // pieces blended into the double buffer; the zone list empties

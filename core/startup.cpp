@@ -8,7 +8,9 @@
 #include "core/overlay.h"
 #include "core/system.h"
 #include "draw/tga.h"
+#include "input/input.h"
 #include "kernel/kernel_interface.h"
+#include "service/hooks.h"
 #include "taskbar/taskbar.h"
 
 namespace {
@@ -147,10 +149,13 @@ void system_init() {
   auto* list = static_cast<object**>(pages_allocate(OBJECT_LIST_PAGES));
   object_reset(arena, list);
   zone_reset(static_cast<zone*>(pages_allocate(ZONE_LIST_PAGES)));
+  input_reset();
   workbench_build();
   overlay = system_object_create(0, 0, OVERLAY_WIDTH, OVERLAY_HEIGHT, SYSTEM_OBJECT_FLAGS);
   taskbar_build();
+  taskbar_reset(static_cast<object**>(pages_allocate(TASKBAR_ENTRY_LIST_PAGES)));
   cursor_build();
+  hooks_install();
   kernel->exec(FIRST_PROGRAM, text_length(FIRST_PROGRAM), 0, 0);
   main_loop_reset();
 }

@@ -73,8 +73,10 @@ object* object_find_by_point(uint16_t x, uint16_t y) {
   return nullptr;
 }
 
+// Without a cursor object (start-up found no room for any object) only keys are handled.
 void input_handle() {
   input_keyboard();
+  if (!cursor) return;
   int16_t dx = int16_t(kernel_read(kernel->mouse_x) - cursor->x);
   int16_t dy = int16_t(kernel_read(kernel->mouse_y) - cursor->y);
   input_hover();

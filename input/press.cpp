@@ -91,8 +91,9 @@ void submenu_show(const object* r, const element_option* option) {
   int32_t screen_height = kernel_read(kernel->framebuffer_height_pixel);
   int32_t left = int32_t(r->x) + e.x;
   int32_t bottom = int32_t(r->y) + e.y + int32_t(e.height);
+  int32_t taskbar_height = taskbar ? taskbar->height : 0;
   s->x = submenu_position(left, left + int32_t(e.width), screen_width, s->width);
-  s->y = submenu_position(bottom, bottom, screen_height - int32_t(taskbar->height), s->height);
+  s->y = submenu_position(bottom, bottom, screen_height - taskbar_height, s->height);
   object_raise(s);
   object_flags_set(s, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
 }

@@ -134,3 +134,18 @@ void hook_release_task(uint64_t task_id) {
   }
   object_lock_give();
 }
+
+// Entries 1, 2 and 3 of the kernel's hook table, then the four hook slots. Clients can reach the
+// system from here on.
+void hooks_install() {
+  if (uint64_t table = kernel_read(kernel->hook_table)) {
+    auto* entries = reinterpret_cast<uint64_t*>(table);
+    entries[HOOK_TABLE_CREATE] = reinterpret_cast<uint64_t>(hook_create);
+    entries[HOOK_TABLE_RENAME] = reinterpret_cast<uint64_t>(hook_rename);
+    entries[HOOK_TABLE_FLUSH] = reinterpret_cast<uint64_t>(hook_flush);
+  }
+  kernel->hook_create = hook_create;
+  kernel->hook_rename = hook_rename;
+  kernel->hook_flush = hook_flush;
+  kernel->hook_release_task = hook_release_task;
+}

@@ -8,8 +8,8 @@
 struct client_descriptor {
   int16_t x;  // not used: a new window is always centred
   int16_t y;
-  uint16_t width;   // in: content width; out (with an interface): full width
-  uint16_t height;  // in: content height; out (with an interface): full height
+  uint16_t width;         // in: content width; out (with an interface): full width
+  uint16_t height;        // in: content height; out (with an interface): full height
   uint64_t base_address;  // out: the pixels as the client sees them
   uint64_t reserved_16;
   uint64_t id;          // out: the window's object id
@@ -25,3 +25,7 @@ void hook_create(client_descriptor* descriptor);
 void hook_rename(uint64_t id, uint8_t* name, uint64_t length);
 void hook_flush(uint64_t id);
 void hook_release_task(uint64_t task_id);
+
+// Start-up: the create, rename and flush hooks into entries 1, 2 and 3 of the kernel's hook
+// table, then all four into the kernel's hook slots.
+void hooks_install();

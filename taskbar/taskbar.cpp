@@ -93,7 +93,7 @@ void entries_rebuild(object* bar) {
   if (bar->width > TASKBAR_CLOCK_RESERVE) {
     uint64_t row_width = bar->width - TASKBAR_CLOCK_RESERVE;
     taskbar_fill_columns(bar, 0, row_width, 0);
-    entries_collect();
+    if (taskbar_entry_list) entries_collect();
     if (taskbar_entry_count > 0) entries_draw(bar, row_width);
   }
   object_flags_set(bar, OBJECT_FLAG_FLUSH);
@@ -114,7 +114,9 @@ bool taskbar_lists(const object* o) {
   return flags != 0 && !(flags & OBJECT_FLAG_MENU) && o->pid != own_task_id;
 }
 
+// A taskbar without pixels (start-up could not allocate them) has nothing to draw into.
 void taskbar_update() {
+  if (!taskbar || !taskbar->base_address) return;
   taskbar_clock_update(taskbar);
   if (__atomic_exchange_n(&taskbar_refresh, uint8_t(0), __ATOMIC_ACQ_REL)) entries_rebuild(taskbar);
 }
