@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan+UBSan, preset "fuzz") and runs each one: first once
-# over its regression inputs (fuzz/regressions/<name>/: inputs that crashed it, or that crash
-# the likely mistakes of its reader), then for a bounded time from
-# its seed corpus (fuzz/corpus/<name>/, copied so that the committed corpus stays as it is).
+# over its regression inputs (fuzz/regressions/<name>/: inputs that crashed it, or that crash the
+# likely mistakes of its reader), then for a bounded time from its seed corpus
+# (fuzz/corpus/<name>/, copied so that the committed corpus stays as it is).
 # Fails when any target crashes. TESSERA_FUZZ_SECONDS sets the time per target (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
