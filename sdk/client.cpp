@@ -1,0 +1,85 @@
+// The client API over a client_binding: window calls go to the system through the kernel table's
+// hook slots on the calling thread, waits and time through the kernel.
+#include <cstring>
+#include <string>
+
+#include "input/input.h"
+#include "sdk/client_binding.h"
+#include "service/hooks.h"
+
+namespace {
+
+// Set by client_run for the thread the program runs on.
+thread_local const client_binding* binding = nullptr;
+
+// Thrown by client_exit and caught by client_run: unwinding runs the program's destructors.
+struct client_exit_request {};
+
+// The system compiles the interface text in place (it squeezes it), so it gets a copy in the
+// client's own memory. The descriptor's width and height come back as the full size only when
+// an interface was built; the window is two pixels larger either way.
+void window_fill(client_window* window, const client_descriptor& descriptor, uint16_t width,
+                 uint16_t height) {
+  window->pixels = reinterpret_cast<uint32_t*>(descriptor.base_address);
+  window->width = static_cast<uint16_t>(width + 2);
+  window->height = static_cast<uint16_t>(height + 2);
+  window->id = descriptor.id;
+}
+
+}  // namespace
+
+bool client_window_create(client_window* window, uint16_t width, uint16_t height,
+                          const char* interface_text) {
+  std::string text = interface_text ? interface_text : "";
+  client_descriptor descriptor{};
+  descriptor.width = width;
+  descriptor.height = height;
+  descriptor.properties = interface_text ? reinterpret_cast<uint64_t>(text.data()) : 0;
+  kernel_read(binding->table->hook_create)(&descriptor);
+  *window = client_window{};
+  if (descriptor.id == 0 || descriptor.base_address == 0) return false;
+  window_fill(window, descriptor, width, height);
+  return true;
+}
+
+void client_window_flush(const client_window* window) {
+  kernel_read(binding->table->hook_flush)(window->id);
+}
+
+void client_window_rename(const client_window* window, const char* name, uint64_t length) {
+  // The system writes a zero byte after the part it stored, so the name goes through a buffer
+  // one byte longer than the longest name it keeps.
+  uint8_t buffer[CLIENT_NAME_CAPACITY + 1] = {};
+  uint64_t kept = length < CLIENT_NAME_CAPACITY ? length : CLIENT_NAME_CAPACITY;
+  std::memcpy(buffer, name, kept);
+  kernel_read(binding->table->hook_rename)(window->id, buffer, kept);
+}
+
+client_wait_result client_wait(client_message* message, uint64_t timeout_ms) {
+  uint8_t raw[sizeof message->raw];
+  client_wait_result result = binding->wait(raw, timeout_ms);
+  if (result != CLIENT_WAIT_MESSAGE) return result;
+  key_message decoded;
+  std::memcpy(&decoded, raw, sizeof decoded);
+  std::memcpy(message->raw, raw, sizeof raw);
+  message->type = decoded.type;
+  message->key = decoded.type == MESSAGE_TYPE_KEY ? decoded.key : 0;
+  return result;
+}
+
+uint64_t client_time_ms() {
+  return kernel_read(binding->table->microtime);
+}
+
+void client_exit() {
+  throw client_exit_request{};
+}
+
+void client_run(const client_binding* run_binding, void (*entry)()) {
+  binding = run_binding;
+  try {
+    entry();
+  } catch (const client_exit_request&) {
+  }
+  binding = nullptr;
+}
