@@ -1,0 +1,37 @@
+// The live front ends, sdl (sdl.cpp: a window on the host's display) and vnc (vnc.cpp: VNC
+// viewers and browsers), and the run they share: the kernel in real time and the core on the
+// calling thread, with the front end polled between main-loop iterations. The front end thus
+// reads the framebuffer only while the core is not writing it, and needs no lock of its own.
+// SIGINT and SIGTERM end the run cleanly. Start reading at live_run.
+#pragma once
+
+#include <functional>
+
+#include "host/options.h"
+
+// How often a live front end shows what changed on the screen.
+constexpr int LIVE_FRAMES_PER_SECOND = 60;
+
+struct live_frontend {
+  // Takes the front end's events (input, new connections); false ends the run.
+  std::function<bool()> poll;
+  // Shows what changed on the screen (framebuffer: host_framebuffer()).
+  std::function<void()> present;
+};
+
+// The live front ends. Each runs until its window is closed, or SIGINT / SIGTERM, and returns
+// the exit status.
+int sdl_run(const host_options& options);
+int vnc_run(const host_options& options);
+
+// True when a display is named (DISPLAY or WAYLAND_DISPLAY) and SDL can open it.
+bool sdl_display_available();
+
+// No --frontend given: sdl when a display is available, otherwise vnc.
+int live_run_default(const host_options& options);
+
+// Starts the kernel for `options` (real time), runs start-up and then main-loop iterations with
+// `frontend` polled after each, until poll says stop or a SIGINT / SIGTERM arrives. Writes
+// --screenshot at the end when given. Returns the exit status: 0, or 1 when the kernel or the
+// screenshot failed.
+int live_run(const host_options& options, const live_frontend& frontend);

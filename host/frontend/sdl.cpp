@@ -1,0 +1,158 @@
+// The SDL front end: the screen in a window of the host's display, mouse and keys into the
+// kernel's input fields. Start reading at sdl_run.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/frontend/frame_diff.h"
+#include "host/frontend/key_table.h"
+#include "host/frontend/live.h"
+#include "host/input.h"
+#include "host/kernel.h"
+#include "host/keys.h"
+
+namespace {
+
+struct sdl_state {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  frame_copy shown;
+  std::vector<frame_rect> changed;
+};
+
+// The program ends on Ctrl-C through its own handler, not through SDL's.
+bool sdl_start_video() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  std::fprintf(stderr, "tessera: SDL cannot open the display: %s\n", SDL_GetError());
+  return false;
+}
+
+bool sdl_open(sdl_state* s, int width, int height) {
+  s->window =
+      SDL_CreateWindow("Tessera", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (s->window) s->renderer = SDL_CreateRenderer(s->window, -1, 0);
+  if (s->renderer) {
+    s->texture = SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, width, height);
+  }
+  if (!s->texture) {
+    std::fprintf(stderr, "tessera: SDL cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  // The core draws its own cursor.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  frame_copy_init(&s->shown, uint32_t(width), uint32_t(height));
+  return true;
+}
+
+void sdl_close(sdl_state* s) {
+  if (s->texture) SDL_DestroyTexture(s->texture);
+  if (s->renderer) SDL_DestroyRenderer(s->renderer);
+  if (s->window) SDL_DestroyWindow(s->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Characters come as text, already shifted and laid out; other keys by their key code.
+void sdl_text(const char* text) {
+  for (; *text; text++) {
+    uint8_t c = uint8_t(*text);
+    if (c >= KEY_PRINTABLE_FIRST && c <= KEY_PRINTABLE_LAST) host_input_key(c);
+  }
+}
+
+// Returns whether the move key changed.
+bool sdl_key(const SDL_KeyboardEvent& key) {
+  if (key_is_move_sdl(key.keysym.sym)) {
+    host_input_move_key(key.type == SDL_KEYDOWN);
+    return true;
+  }
+  if (key.type == SDL_KEYDOWN) host_input_key(key_code_from_sdl(key.keysym.sym));
+  return false;
+}
+
+void sdl_show(sdl_state* s) {
+  SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
+  SDL_RenderPresent(s->renderer);
+}
+
+// Returns false when the window was closed. The core samples the button and the move key once
+// per main-loop iteration, so a change of either ends this poll: the rest waits in SDL's queue
+// and a quick click never has its press and release in the same iteration.
+bool sdl_poll(sdl_state* s) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_MOUSEMOTION:
+        host_input_pointer(uint16_t(event.motion.x), uint16_t(event.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        host_input_pointer(uint16_t(event.button.x), uint16_t(event.button.y));
+        host_input_button(event.type == SDL_MOUSEBUTTONDOWN);
+        return true;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (sdl_key(event.key)) return true;
+        break;
+      case SDL_TEXTINPUT:
+        sdl_text(event.text.text);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) sdl_show(s);
+        break;
+    }
+  }
+  return true;
+}
+
+// The texture takes only the area that changed since the last frame shown.
+void sdl_present(sdl_state* s) {
+  s->changed.clear();
+  frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
+  if (s->changed.empty()) return;
+  frame_rect area = frame_rect_bounds(s->changed);
+  SDL_Rect rect{int(area.x), int(area.y), int(area.width), int(area.height)};
+  const uint32_t* first = &s->shown.pixels[size_t(area.y) * s->shown.width + area.x];
+  SDL_UpdateTexture(s->texture, &rect, first, int(s->shown.width * sizeof(uint32_t)));
+  sdl_show(s);
+}
+
+}  // namespace
+
+bool sdl_display_available() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+int sdl_run(const host_options& options) {
+  if (!sdl_start_video()) return 1;
+  sdl_state state;
+  if (!sdl_open(&state, options.width, options.height)) {
+    sdl_close(&state);
+    return 1;
+  }
+  std::printf(
+      "tessera: sdl front end, a %ux%u window; Alt + drag moves a window; close the window or "
+      "press Ctrl-C to end\n",
+      unsigned(options.width), unsigned(options.height));
+  std::fflush(stdout);
+  int status = live_run(options, {[&] { return sdl_poll(&state); }, [&] { sdl_present(&state); }});
+  sdl_close(&state);
+  return status;
+}
+
+int live_run_default(const host_options& options) {
+  return sdl_display_available() ? sdl_run(options) : vnc_run(options);
+}

@@ -1,0 +1,152 @@
+// The VNC front end: the screen served to VNC viewers and, through noVNC's WebSocket, to
+// browsers, on the one address and port of the options; pointer and keys from every client go
+// to the kernel's input fields. Start reading at vnc_run.
+#include <rfb/rfb.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "host/frontend/frame_diff.h"
+#include "host/frontend/key_table.h"
+#include "host/frontend/listener.h"
+#include "host/frontend/live.h"
+#include "host/input.h"
+#include "host/kernel.h"
+
+namespace {
+
+// The browser page (index.html) and, once fetched with npm, the noVNC library beside it.
+constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
+constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
+
+// The pointer and the move key as a client reported them, in order, waiting for the core.
+struct level_event {
+  bool move_key;  // false: a pointer event
+  uint16_t x, y;
+  bool down;  // left button down, or move key held
+};
+
+struct vnc_state {
+  rfbScreenInfoPtr screen = nullptr;
+  frame_copy shown;  // what clients are sent: the framebuffer as last compared
+  std::vector<frame_rect> changed;
+  std::deque<level_event> levels;
+  bool button = false;
+  bool move_key = false;
+};
+
+vnc_state* state_of(rfbClientPtr client) {
+  return static_cast<vnc_state*>(client->screen->screenData);
+}
+
+uint16_t clamp(int value, uint32_t size) {
+  return uint16_t(value < 0 ? 0 : uint32_t(value) >= size ? size - 1 : uint32_t(value));
+}
+
+void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
+  vnc_state* s = state_of(client);
+  s->levels.push_back(
+      {false, clamp(x, s->shown.width), clamp(y, s->shown.height), (buttons & 1) != 0});
+}
+
+void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
+  if (key_is_move_keysym(keysym)) {
+    state_of(client)->levels.push_back({true, 0, 0, down != 0});
+  } else if (down) {
+    host_input_key(key_code_from_keysym(keysym));
+  }
+}
+
+// The core samples the button and the move key once per main-loop iteration, and a client may
+// send a press and its release in one packet: events are handed on in order up to the first
+// change of either, the rest waits for the next iteration.
+void vnc_apply_levels(vnc_state* s) {
+  while (!s->levels.empty()) {
+    level_event event = s->levels.front();
+    s->levels.pop_front();
+    bool& level = event.move_key ? s->move_key : s->button;
+    if (!event.move_key) host_input_pointer(event.x, event.y);
+    if (event.down == level) continue;
+    level = event.down;
+    if (event.move_key) {
+      host_input_move_key(level);
+    } else {
+      host_input_button(level);
+    }
+    return;
+  }
+}
+
+bool vnc_poll(vnc_state* s) {
+  for (int socket : listener_take_vnc()) rfbNewClient(s->screen, socket);
+  rfbProcessEvents(s->screen, 0);
+  vnc_apply_levels(s);
+  return true;
+}
+
+void vnc_present(vnc_state* s) {
+  s->changed.clear();
+  frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
+  for (const frame_rect& r : s->changed) {
+    rfbMarkRectAsModified(s->screen, int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height));
+  }
+}
+
+// 32-bit pixels 0xAARRGGBB in host order, as the framebuffer holds them. No server cursor:
+// the core draws its own. The listener owns the socket, so the server opens none itself.
+rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
+  int no_arguments = 0;
+  rfbScreenInfoPtr screen =
+      rfbGetScreen(&no_arguments, nullptr, options.width, options.height, 8, 3, 4);
+  screen->serverFormat.redShift = 16;
+  screen->serverFormat.greenShift = 8;
+  screen->serverFormat.blueShift = 0;
+  frame_copy_init(&s->shown, options.width, options.height);
+  screen->frameBuffer = reinterpret_cast<char*>(s->shown.pixels.data());
+  screen->screenData = s;
+  screen->desktopName = "Tessera";
+  screen->alwaysShared = TRUE;
+  screen->cursor = nullptr;
+  screen->autoPort = FALSE;
+  screen->port = 0;
+  screen->ipv6port = 0;
+  screen->ptrAddEvent = vnc_pointer;
+  screen->kbdAddEvent = vnc_key;
+  rfbInitServer(screen);
+  return screen;
+}
+
+void vnc_announce(const host_options& options) {
+  std::string address = options.vnc_listen;
+  unsigned port = options.vnc_port;
+  std::string browser = "open " + listener_url(address, options.vnc_port) + " in a browser";
+  if (!std::filesystem::exists(std::string(WEB_ROOT) + WEB_LIBRARY)) {
+    browser = "the browser page needs noVNC: npm ci --prefix " + std::string(WEB_ROOT);
+  }
+  std::printf(
+      "tessera: vnc front end on %s port %u: %s, or point a VNC viewer at %s::%u; "
+      "Alt + drag moves a window; Ctrl-C ends\n",
+      address.c_str(), port, browser.c_str(), address.c_str(), port);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int vnc_run(const host_options& options) {
+  // The server's own log would fill the terminal; failures show as our own messages.
+  rfbLogEnable(0);
+  vnc_state state;
+  state.screen = vnc_screen(&state, options);
+  if (!listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT)) {
+    rfbScreenCleanup(state.screen);
+    return 1;
+  }
+  vnc_announce(options);
+  int status = live_run(options, {[&] { return vnc_poll(&state); }, [&] { vnc_present(&state); }});
+  listener_stop();
+  rfbShutdownServer(state.screen, TRUE);
+  rfbScreenCleanup(state.screen);
+  return status;
+}
