@@ -1,0 +1,339 @@
+// interface_size and interface_compile: the element list's exact bytes for each key of the
+// vocabulary, values of the wrong kind, texts longer than their fields, submenu windows.
+#include <gtest/gtest.h>
+
+#include "interface_fixture.h"
+
+namespace {
+
+const char* WORKED_EXAMPLE =
+    R"({"header":"Hello","management":7,)"
+    R"("label":{"x":5,"y":30,"width":100,"height":20,"value":"abc"},)"
+    R"("button":{"x":-10,"y":-5,"width":50,"height":20,"value":"OK"},)"
+    R"("menu":{"option":{"value":"File","id":3},"option":{"value":"Edit","id":4,)"
+    R"("submenu":{"option":{"value":"Copy","id":9},"option":{"value":"Paste","id":10}}}}})";
+
+const element_rectangle& rect_at(const uint8_t* list, uint64_t offset) {
+  return *reinterpret_cast<const element_rectangle*>(list + offset);
+}
+const element_label& label_at(const uint8_t* list, uint64_t offset) {
+  return *reinterpret_cast<const element_label*>(list + offset);
+}
+const element_option& option_at(const uint8_t* list, uint64_t offset) {
+  return *reinterpret_cast<const element_option*>(list + offset);
+}
+
+void expect_rect(const element_rectangle& r, int16_t id, int16_t x, int16_t y, uint16_t w,
+                 uint16_t h) {
+  EXPECT_EQ(r.flags, 0);
+  EXPECT_EQ(r.reserved, 0);
+  EXPECT_EQ(r.id, id);
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.width, w);
+  EXPECT_EQ(r.height, h);
+}
+
+using compile_test = interface_test;
+
+TEST_F(compile_test, worked_example_list) {
+  object* o = object_create(10, 10, 302, 202, OBJECT_FLAG_NEW);
+  guarded_text measured(WORKED_EXAMPLE);
+  EXPECT_EQ(interface_size(measured.data()), 750u);
+
+  uint64_t pages_before = test_kernel_current().pages_in_use;
+  const uint8_t* list = compile(o, WORKED_EXAMPLE);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(element_list_bytes(list), 750u);
+  EXPECT_EQ(list[749], 0);
+  EXPECT_EQ(test_kernel_current().allocations.at(const_cast<uint8_t*>(list)), 1u);
+  EXPECT_EQ(elements_of(list), (std::vector<element_at>{{0, ELEMENT_TYPE_HEADER},
+                                                        {35, ELEMENT_TYPE_CONTROL_CLOSE},
+                                                        {49, ELEMENT_TYPE_CONTROL_MAXIMIZE},
+                                                        {63, ELEMENT_TYPE_CONTROL_MINIMIZE},
+                                                        {77, ELEMENT_TYPE_LABEL},
+                                                        {317, ELEMENT_TYPE_BUTTON},
+                                                        {557, ELEMENT_TYPE_MENU_OPTION},
+                                                        {653, ELEMENT_TYPE_MENU_OPTION}}));
+
+  auto& header = *reinterpret_cast<const element_header*>(list);
+  EXPECT_EQ(header.size, 35);
+  EXPECT_EQ(text_of(header.name, header.name_length), "Hello");
+  expect_rect(rect_at(list, 35), 0, 281, 0, 20, 20);
+  expect_rect(rect_at(list, 49), 0, 261, 0, 20, 20);
+  expect_rect(rect_at(list, 63), 0, 241, 0, 20, 20);
+  EXPECT_EQ(rect_at(list, 35).size, 14);
+
+  expect_rect(label_at(list, 77).rectangle, 0, 6, 31, 100, 20);
+  EXPECT_EQ(label_at(list, 77).rectangle.size, 240);
+  EXPECT_EQ(label_at(list, 77).alignment, 0);
+  EXPECT_EQ(text_of(label_at(list, 77).text, label_at(list, 77).text_length), "abc");
+  expect_rect(label_at(list, 317).rectangle, 0, 242, 177, 50, 20);
+  EXPECT_EQ(label_at(list, 317).alignment, 1);
+  EXPECT_EQ(text_of(label_at(list, 317).text, label_at(list, 317).text_length), "OK");
+
+  const element_option& file = option_at(list, 557);
+  expect_rect(file.rectangle, 3, 1, 21, 36, 20);
+  EXPECT_EQ(file.rectangle.size, 96);
+  EXPECT_EQ(file.alignment, 1);
+  EXPECT_EQ(file.submenu_id, 0u);
+  EXPECT_EQ(text_of(file.text, file.text_length), "File");
+  const element_option& edit = option_at(list, 653);
+  expect_rect(edit.rectangle, 4, 37, 21, 38, 20);
+  EXPECT_EQ(text_of(edit.text, edit.text_length), "Edit");
+  EXPECT_NE(object_flags(o) & OBJECT_FLAG_HEADER, 0);
+
+  // The submenu window: its own hidden object, 50 x 32, with two rows and the end byte at 192.
+  object* s = object_find_by_id(edit.submenu_id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, o);
+  EXPECT_EQ(s->width, 50);
+  EXPECT_EQ(s->height, 32);
+  EXPECT_EQ(s->x, 0);
+  EXPECT_EQ(s->y, 0);
+  EXPECT_EQ(object_flags(s), OBJECT_FLAG_EXIST | 0x0810);
+  ASSERT_NE(s->base_address, nullptr);
+  const uint8_t* rows = object_elements(s);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(elements_of(rows), (std::vector<element_at>{{0, ELEMENT_TYPE_SUBMENU_OPTION},
+                                                        {96, ELEMENT_TYPE_SUBMENU_OPTION}}));
+  EXPECT_EQ(element_list_bytes(rows), 193u);
+  expect_rect(option_at(rows, 0).rectangle, 9, 6, 0, 44, 16);
+  expect_rect(option_at(rows, 96).rectangle, 10, 6, 16, 44, 16);
+  EXPECT_EQ(option_at(rows, 0).alignment, 0);
+  EXPECT_EQ(option_at(rows, 96).submenu_id, 0u);
+  EXPECT_EQ(text_of(option_at(rows, 0).text, option_at(rows, 0).text_length), "Copy");
+  EXPECT_EQ(text_of(option_at(rows, 96).text, option_at(rows, 96).text_length), "Paste");
+  // Window list, submenu pixels and submenu list: one page each, nothing else.
+  EXPECT_EQ(test_kernel_current().pages_in_use - pages_before, 1u + 2u + 1u);
+}
+
+TEST_F(compile_test, element_list_is_published_only_without_the_new_flag) {
+  object* o = object_create(0, 0, 100, 50, OBJECT_FLAG_NEW);
+  const uint8_t* list = compile(o, R"({"header":"A"})");
+  EXPECT_EQ(object_elements(o), nullptr);
+  object_flags_clear(o, OBJECT_FLAG_NEW);
+  EXPECT_EQ(object_elements(o), list);
+}
+
+struct management_case {
+  int64_t bits;
+  std::vector<std::pair<uint8_t, int16_t>> controls;  // type, x in an object 300 wide
+};
+
+TEST_F(compile_test, management_bits_fill_slots_from_the_right) {
+  const std::vector<management_case> cases = {
+      {2, {{ELEMENT_TYPE_CONTROL_MAXIMIZE, 279}}},
+      {6, {{ELEMENT_TYPE_CONTROL_MAXIMIZE, 279}, {ELEMENT_TYPE_CONTROL_MINIMIZE, 259}}},
+      {5, {{ELEMENT_TYPE_CONTROL_CLOSE, 279}, {ELEMENT_TYPE_CONTROL_MINIMIZE, 259}}},
+      {8, {}},
+      {15,
+       {{ELEMENT_TYPE_CONTROL_CLOSE, 279},
+        {ELEMENT_TYPE_CONTROL_MAXIMIZE, 259},
+        {ELEMENT_TYPE_CONTROL_MINIMIZE, 239}}},
+      {-1,
+       {{ELEMENT_TYPE_CONTROL_CLOSE, 279},
+        {ELEMENT_TYPE_CONTROL_MAXIMIZE, 259},
+        {ELEMENT_TYPE_CONTROL_MINIMIZE, 239}}},
+  };
+  for (const management_case& c : cases) {
+    canvas_window w(300, 100);
+    std::string text = "{\"management\":" + std::to_string(c.bits) + "}";
+    const uint8_t* list = compile(&w.o, text);
+    std::vector<std::pair<uint8_t, int16_t>> got;
+    for (const element_at& e : elements_of(list)) {
+      got.push_back({e.type, rect_at(list, e.offset).x});
+      expect_rect(rect_at(list, e.offset), 0, rect_at(list, e.offset).x, 0, 20, 20);
+    }
+    EXPECT_EQ(got, c.controls) << text;
+    EXPECT_EQ(element_list_bytes(list), 14 * c.controls.size() + 1) << text;
+  }
+}
+
+struct label_case {
+  const char* fields;
+  int16_t x, y;
+  uint16_t width, height;
+};
+
+TEST_F(compile_test, label_coordinates_and_values_of_the_wrong_kind) {
+  const std::vector<label_case> cases = {
+      {R"("x":-2,"width":10)", 288, 0, 10, 0},
+      {R"("x":-1,"y":-1,"width":10)", 0, 0, 10, 0},
+      {R"("x":-10,"y":-5,"width":50,"height":20)", 240, 75, 50, 20},
+      {R"("value":"no size")", 0, 0, 0, 0},
+      {R"("x":"5","y":null,"width":{"a":1},"height":[3])", 1, 1, 0, 0},
+      {R"("x":true,"y":false,"width":true,"height":xyz)", 2, 1, 1, 0},
+      {R"("x":4,"x":6,"width":70000)", 7, 0, 4464, 0},
+  };
+  for (const label_case& c : cases) {
+    canvas_window w(300, 100);
+    std::string text = std::string("{\"label\":{") + c.fields + "}}";
+    const uint8_t* list = compile(&w.o, text);
+    ASSERT_EQ(elements_of(list), (std::vector<element_at>{{0, ELEMENT_TYPE_LABEL}})) << text;
+    expect_rect(label_at(list, 0).rectangle, 0, c.x, c.y, c.width, c.height);
+  }
+}
+
+TEST_F(compile_test, keys_expecting_an_object_pass_over_other_kinds) {
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(
+      &w.o,
+      R"({"label":5,"button":"b","menu":null,"menu":{"option":3,"option":"x","option":{"value":"A","submenu":"s"}},)"
+      R"("label":{},"management":"7","management":true,"foo":{"header":"no"}})");
+  EXPECT_EQ(elements_of(list), (std::vector<element_at>{{0, ELEMENT_TYPE_MENU_OPTION},
+                                                        {96, ELEMENT_TYPE_LABEL},
+                                                        {336, ELEMENT_TYPE_CONTROL_CLOSE}}));
+  EXPECT_EQ(option_at(list, 0).submenu_id, 0u);
+  EXPECT_EQ(option_at(list, 0).rectangle.width, 10u + 12u);
+  expect_rect(label_at(list, 96).rectangle, 0, 0, 0, 0, 0);
+  EXPECT_EQ(object_list_count, 0u);  // no submenu window was made
+}
+
+TEST_F(compile_test, texts_longer_than_their_fields_are_cut) {
+  canvas_window w(300, 100);
+  std::string long_name(40, 'n');
+  std::string long_label(300, 'l');
+  std::string long_option(100, 'o');
+  const uint8_t* list = compile(&w.o, "{\"header\":\"" + long_name + "\",\"label\":{\"value\":\"" +
+                                          long_label + "\"},\"menu\":{\"option\":{\"value\":\"" +
+                                          long_option + "\"}},\"header\":7}");
+  ASSERT_EQ(elements_of(list), (std::vector<element_at>{{0, ELEMENT_TYPE_HEADER},
+                                                        {35, ELEMENT_TYPE_LABEL},
+                                                        {275, ELEMENT_TYPE_MENU_OPTION},
+                                                        {371, ELEMENT_TYPE_HEADER}}));
+  auto& header = *reinterpret_cast<const element_header*>(list);
+  EXPECT_EQ(text_of(header.name, header.name_length), std::string(32, 'n'));
+  EXPECT_EQ(text_of(label_at(list, 35).text, label_at(list, 35).text_length),
+            std::string(224, 'l'));
+  const element_option& option = option_at(list, 275);
+  EXPECT_EQ(text_of(option.text, option.text_length), std::string(70, 'o'));
+  EXPECT_EQ(option.rectangle.width, 70u * 9u + 12u);  // "o" is 9 pixels wide
+  EXPECT_EQ(reinterpret_cast<const element_header*>(list + 371)->name_length, 0);  // a number
+  EXPECT_EQ(list[406], 0);
+}
+
+TEST_F(compile_test, menu_options_side_by_side_and_escapes_kept) {
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(
+      &w.o,
+      R"({"menu":{"option":{"value":"a\u00e9"},"option":{"id":5},"option":{"value":""},"x":1},)"
+      R"("menu":{"option":{"value":"Edit","value":"Fil","id":70000}}})");
+  ASSERT_EQ(elements_of(list).size(), 4u);
+  const element_option& escaped = option_at(list, 0);
+  EXPECT_EQ(text_of(escaped.text, escaped.text_length), "a\\u00e9");
+  expect_rect(escaped.rectangle, 0, 1, 21, 66, 20);
+  expect_rect(option_at(list, 96).rectangle, 5, 67, 21, 0, 20);  // no value: 0 wide
+  expect_rect(option_at(list, 192).rectangle, 0, 67, 21, 12, 20);
+  // A second menu starts again at x 1; inside an option the last value counts.
+  expect_rect(option_at(list, 288).rectangle, int16_t(70000 & 0xFFFF), 1, 21, 16 + 12, 20);
+  EXPECT_EQ(text_of(option_at(list, 288).text, option_at(list, 288).text_length), "Fil");
+}
+
+TEST_F(compile_test, text_without_pairs_gives_the_end_byte_alone) {
+  for (const char* t : {"{}", "hello", "[1,2]", "{", "\"a\":1}"}) {
+    canvas_window w(100, 50);
+    guarded_text measured(t);
+    json_squeeze(measured.data());
+    EXPECT_EQ(interface_size(measured.data()), 1u) << t;
+    const uint8_t* list = compile(&w.o, t);
+    ASSERT_NE(list, nullptr) << t;
+    EXPECT_EQ(list[0], ELEMENT_TYPE_NULL) << t;
+    EXPECT_EQ(element_list_bytes(list), 1u) << t;
+  }
+}
+
+TEST_F(compile_test, lists_larger_than_a_page_take_every_page_they_need) {
+  std::string text = "{";
+  for (int i = 0; i < 20; i++) text += R"("button":{"value":"b"},)";
+  text += R"("header":"h"})";
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(&w.o, text);
+  EXPECT_EQ(element_list_bytes(list), 20u * 240u + 35u + 1u);
+  EXPECT_EQ(test_kernel_current().allocations.at(const_cast<uint8_t*>(list)), 2u);
+}
+
+TEST_F(compile_test, submenu_rows_agree_with_the_measured_window) {
+  object* o = object_create(0, 0, 300, 100, OBJECT_FLAG_NEW);
+  const uint8_t* list =
+      compile(o, R"({"menu":{"option":{"value":"M","submenu":{"foo":1,"option":{"id":1},)"
+                 R"("option":{"value":"Copy","value":"Paste","submenu":{"option":{"value":"x"}}},)"
+                 R"("option":7,"bar":{"option":{}},"option":{}}}}})");
+  object* s = object_find_by_id(option_at(list, 0).submenu_id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(object_list_count, 2u);  // the window and one submenu: submenus do not nest
+  EXPECT_EQ(s->width, 38 + 12);      // "Paste" is 38 pixels wide
+  EXPECT_EQ(s->height, 3 * 16);
+  const uint8_t* rows = object_elements(s);
+  ASSERT_EQ(elements_of(rows).size(), 3u);
+  expect_rect(option_at(rows, 0).rectangle, 1, 6, 0, 44, 16);
+  expect_rect(option_at(rows, 96).rectangle, 0, 6, 16, 44, 16);
+  expect_rect(option_at(rows, 192).rectangle, 0, 6, 32, 44, 16);
+  EXPECT_EQ(text_of(option_at(rows, 96).text, option_at(rows, 96).text_length), "Paste");
+  EXPECT_EQ(option_at(rows, 96).submenu_id, 0u);
+  EXPECT_EQ(element_list_bytes(rows), 3u * 96u + 1u);
+}
+
+TEST_F(compile_test, submenu_without_rows_makes_no_window) {
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(&w.o, R"({"menu":{"option":{"value":"A","submenu":{}}}})");
+  EXPECT_EQ(option_at(list, 0).submenu_id, 0u);
+  EXPECT_EQ(object_list_count, 0u);
+}
+
+const char* ONE_SUBMENU = R"({"menu":{"option":{"value":"A","submenu":{"option":{"value":"B"}}}}})";
+
+TEST_F(compile_test, full_arena_leaves_the_option_without_a_submenu) {
+  while (object_create(0, 0, 1, 1, 0)) {
+  }
+  uint64_t last_id = object_id_last;
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(&w.o, ONE_SUBMENU);
+  ASSERT_EQ(elements_of(list).size(), 1u);
+  EXPECT_EQ(option_at(list, 0).submenu_id, 0u);
+  EXPECT_EQ(object_id_last, last_id);
+}
+
+TEST_F(compile_test, failed_list_allocation_leaves_the_window_without_elements) {
+  test_kernel& k = test_kernel_current();
+  k.page_limit = k.pages_in_use;
+  canvas_window w(300, 100);
+  EXPECT_EQ(compile(&w.o, R"({"header":"A"})"), nullptr);
+  interface_draw(&w.o);  // nothing to draw, nothing read
+  EXPECT_EQ(w.at(1, 1), 0u);
+}
+
+TEST_F(compile_test, failed_submenu_pixels_leave_the_option_without_a_submenu) {
+  test_kernel& k = test_kernel_current();
+  k.page_limit = k.pages_in_use + 1;  // the window's list only
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(&w.o, ONE_SUBMENU);
+  EXPECT_EQ(option_at(list, 0).submenu_id, 0u);
+  // The record that was taken is handed back to the main loop for release.
+  ASSERT_EQ(object_list_count, 1u);
+  EXPECT_NE(object_flags(object_list[0]) & OBJECT_FLAG_RELEASE, 0);
+}
+
+TEST_F(compile_test, failed_submenu_list_leaves_the_submenu_without_elements) {
+  test_kernel& k = test_kernel_current();
+  k.page_limit = k.pages_in_use + 2;  // the window's list and the submenu's pixels
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(&w.o, ONE_SUBMENU);
+  object* s = object_find_by_id(option_at(list, 0).submenu_id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(object_elements(s), nullptr);
+  EXPECT_EQ(s->base_address[0], 0xFF303030u);  // background painted, no rows
+}
+
+TEST_F(compile_test, only_the_last_submenu_of_an_option_makes_a_window) {
+  canvas_window w(300, 100);
+  const uint8_t* list = compile(
+      &w.o,
+      R"({"menu":{"option":{"submenu":{"option":{"value":"a"}},"submenu":{"option":{"value":"bb"}}}}})");
+  EXPECT_EQ(object_list_count, 1u);
+  object* s = object_find_by_id(option_at(list, 0).submenu_id);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 8 + 8 + 12);
+}
+
+}  // namespace

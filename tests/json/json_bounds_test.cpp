@@ -1,0 +1,73 @@
+// Texts that end inside an object: every walk ends at the text's zero byte. Each text sits against
+// a guard page, so a read past its end faults, and every pointer the cursor hands out is checked
+// to lie inside the text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "guarded_text.h"
+#include "interface/json.h"
+
+namespace {
+
+struct walk_result {
+  uint64_t pairs = 0;
+  bool inside = true;
+};
+
+// Walks every pair of the object at text and of every nested object, as the compiler would.
+void walk(uint8_t* text, const uint8_t* begin, const uint8_t* end, uint64_t depth, walk_result* r) {
+  json_cursor c;
+  auto inside = [&](const uint8_t* p) { return p >= begin && p <= end; };
+  for (bool more = json_has_pair(json_init(&c, text)); more; more = json_next(&c)) {
+    r->pairs++;
+    r->inside =
+        r->inside && inside(c.key) && c.key < end && (!c.next || (inside(c.next) && c.next < end));
+    if (c.kind == JSON_KIND_STRING || c.kind == JSON_KIND_OBJECT) {
+      auto* value = reinterpret_cast<uint8_t*>(c.value);
+      r->inside = r->inside && inside(value) && inside(value + c.length);
+      if (c.kind == JSON_KIND_OBJECT && depth < 8) walk(value, begin, end, depth + 1, r);
+    }
+  }
+}
+
+struct bounds_case {
+  const char* name;
+  const char* text;
+  uint64_t pairs;  // pairs the walk finds, nested ones included
+};
+
+class bounds_test : public testing::TestWithParam<bounds_case> {};
+
+TEST_P(bounds_test, walk_stays_inside_the_text) {
+  const bounds_case& b = GetParam();
+  guarded_text text(b.text);
+  uint8_t* end = text.data() + std::string(b.text).size();  // the terminating zero
+  walk_result r;
+  walk(text.data(), text.data(), end, 0, &r);
+  EXPECT_TRUE(r.inside);
+  EXPECT_EQ(r.pairs, b.pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    texts, bounds_test,
+    testing::Values(
+        bounds_case{"open_brace_only", "{", 0}, bounds_case{"key_quote_only", "{\"", 1},
+        bounds_case{"unterminated_key", "{\"abc", 1}, bounds_case{"escaped_key_end", "{\"a\\\"", 1},
+        bounds_case{"key_without_colon", "{\"a\"", 1}, bounds_case{"colon_at_end", "{\"a\":", 1},
+        bounds_case{"number_at_end", "{\"a\":1", 1}, bounds_case{"comma_at_end", "{\"a\":1,", 1},
+        bounds_case{"unterminated_string", "{\"a\":\"xyz", 1},
+        bounds_case{"string_then_separator", "{\"a\":\"x\",", 1},
+        bounds_case{"string_then_one_byte", "{\"a\":\"x\"", 1},
+        bounds_case{"unterminated_object", "{\"a\":{\"b\":1", 2},
+        bounds_case{"object_then_separator", "{\"a\":{\"b\":1},", 2},
+        bounds_case{"brace_in_string_unterminated", "{\"a\":{\"s\":\"}", 2},
+        bounds_case{"unterminated_array", "{\"a\":[1,2", 1},
+        bounds_case{"array_with_quote", "{\"a\":[\"]", 1},
+        bounds_case{"empty_nested_at_end", "{\"a\":{}", 1},
+        bounds_case{"empty_nested_open", "{\"a\":{", 1},
+        bounds_case{"comma_without_key", "{\"a\":1,b}", 2},
+        bounds_case{"nested_key_runs_outward", "{\"a\":{\"x\"},\"b\":1}", 4}),
+    [](const testing::TestParamInfo<bounds_case>& info) { return info.param.name; });
+
+}  // namespace
