@@ -1,11 +1,19 @@
-// The statistics overlay: seven lines of live figures in the top-left corner.
+// The statistics overlay: seven lines of live figures in the top-left corner, redrawn by the
+// main loop's first step when the pointer moved or the refresh time passed.
 #pragma once
 
 #include <cstdint>
 
 constexpr uint16_t OVERLAY_WIDTH = 320;
 constexpr uint16_t OVERLAY_HEIGHT = 180;
+constexpr uint32_t OVERLAY_COLOR = 0xFFFFFFFF;
+constexpr uint64_t OVERLAY_REFRESH_PERIOD = 1024;  // microtime counts between timed redraws
 
 extern uint64_t overlay_next_refresh;
 
+// The refresh deadline starts at the current microtime (called once start-up is done).
+void overlay_reset();
+// Main-loop step 1: redraws the overlay when the pointer moved since the previous iteration or
+// microtime passed the deadline, then remembers the pointer.
+void overlay_step();
 void overlay_refresh();
