@@ -27,6 +27,12 @@ constexpr int64_t MENU_BAR_BOTTOM = 38;
 constexpr int64_t CONTROL_SIZE = 20;
 constexpr int64_t TEXT_ROWS = 16;
 
+// The bands (header, menu bar) end above the bottom ring of a window too low to hold them.
+int64_t band_bottom(const object* o, int64_t bottom) {
+  int64_t last_interior = int64_t(o->height) - 2;
+  return bottom < last_interior ? bottom : last_interior;
+}
+
 // Shortens a text until it fits room pixels, lowering its stored length with it. A text holding a
 // byte outside 32..126 measures 0 and so keeps its length (text_draw then draws nothing).
 uint8_t text_fit(const uint8_t* text, uint8_t* length, int64_t room) {
@@ -120,8 +126,9 @@ void interface_draw_frame(object* o) {
   canvas_fill(c, 0, 1, 0, bottom - 1, COLOR_RING);
   canvas_fill(c, right, 1, right, bottom - 1, COLOR_RING);
   canvas_fill(c, 1, 1, right - 1, bottom - 1, COLOR_INTERIOR);
-  if (object_flags(o) & OBJECT_FLAG_HEADER)
-    canvas_fill(c, 1, 1, right - 1, HEADER_BOTTOM, COLOR_BAND);
+  if (object_flags(o) & OBJECT_FLAG_HEADER) {
+    canvas_fill(c, 1, 1, right - 1, band_bottom(o, HEADER_BOTTOM), COLOR_BAND);
+  }
 }
 
 // Callers draw only a list that is complete: the create hook after interface_compile, and
@@ -141,7 +148,8 @@ void interface_draw_header(object* o) {
   canvas c = canvas_of(o);
   int64_t width = o->width;
   int64_t band_end = width - CONTROL_SLOTS;
-  if (band_end >= 2) canvas_fill(c, 1, 1, band_end - 1, HEADER_BOTTOM - 1, COLOR_BAND);
+  if (band_end >= 2)
+    canvas_fill(c, 1, 1, band_end - 1, band_bottom(o, HEADER_BOTTOM - 1), COLOR_BAND);
   int64_t room = width >= NAME_ROOM_MARGIN ? width - NAME_ROOM_MARGIN : width - 1 - NAME_X;
   uint8_t n = text_fit(o->name, &o->name_length, room);
   if (n > 0) canvas_text(c, o->name, n, NAME_X, NAME_Y, TEXT_ALIGN_LEFT);
@@ -195,7 +203,8 @@ void interface_draw_label(object* o, element_label* element) {
 void interface_draw_option(object* o, element_option* element, uint8_t draw_bar) {
   canvas c = canvas_of(o);
   if (draw_bar == 1 && o->width >= 3) {
-    canvas_fill(c, 1, MENU_BAR_TOP, int64_t(o->width) - 2, MENU_BAR_BOTTOM, COLOR_BAND);
+    canvas_fill(c, 1, MENU_BAR_TOP, int64_t(o->width) - 2, band_bottom(o, MENU_BAR_BOTTOM),
+                COLOR_BAND);
   }
   const element_rectangle& r = element->rectangle;
   if (r.width > 0) {
