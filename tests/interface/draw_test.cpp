@@ -2,6 +2,7 @@
 // coordinates and colours the drawing promises, texts included.
 #include <gtest/gtest.h>
 
+#include "example_150.h"
 #include "interface_fixture.h"
 #include "picture.h"
 
@@ -15,45 +16,9 @@ constexpr uint32_t HOVER = 0xFF404040;
 constexpr uint32_t CLOSE_HOVER = 0xFF802020;
 constexpr uint32_t GLYPH = 0xFFF0F0F0;
 
-const char* EXAMPLE_150 =
-    R"({"management":7,"header":"Hello world","menu":{"option":{"value":"File"},)"
-    R"("option":{"value":"Edit"}}})";
-
 template <typename T>
 T* element_at_offset(uint8_t* list, uint64_t offset) {
   return reinterpret_cast<T*>(list + offset);
-}
-
-void close_glyph(picture& p, int x) {
-  for (int i = 0; i <= 10; i++) {
-    p.dot(x + 5 + i, 5 + i, GLYPH);
-    p.dot(x + 15 - i, 5 + i, GLYPH);
-  }
-}
-void maximize_glyph(picture& p, int x) {
-  for (int i = 0; i <= 10; i++) {
-    p.dot(x + 5 + i, 5, GLYPH);
-    p.dot(x + 5 + i, 15, GLYPH);
-    p.dot(x + 5, 5 + i, GLYPH);
-    p.dot(x + 15, 5 + i, GLYPH);
-  }
-}
-void minimize_glyph(picture& p, int x) {
-  for (int i = 0; i <= 10; i++) p.dot(x + 5 + i, 15, GLYPH);
-}
-
-picture example_150_picture() {
-  picture p(150, 80);
-  p.frame();
-  p.fill(1, 1, 148, 38, BAND);  // header band and menu bar
-  p.fill(1, 39, 74, 40, BAND);  // the options reach two rows lower
-  close_glyph(p, 129);
-  maximize_glyph(p, 109);
-  minimize_glyph(p, 89);
-  p.text(7, 4, "Hell");
-  p.text(19 - 24 / 2, 23, "File");
-  p.text(56 - 26 / 2, 23, "Edit");
-  return p;
 }
 
 using draw_test = interface_test;

@@ -49,13 +49,13 @@ inline int text_pixels(const std::string& t) {
   return int(text_width(FONT_DEFAULT, reinterpret_cast<const uint8_t*>(t.data()), t.size()));
 }
 
-// Every pixel of the window equals the picture; the first differences are named.
-inline testing::AssertionResult same_pixels(const canvas_window& window, const picture& expected) {
+// Every pixel (stride: the picture's width) equals the picture; the first differences are named.
+inline testing::AssertionResult same_pixels(const uint32_t* pixels, const picture& expected) {
   int differences = 0;
   std::string report;
   for (int y = 0; y < expected.height; y++) {
     for (int x = 0; x < expected.width; x++) {
-      uint32_t got = window.at(x, y);
+      uint32_t got = pixels[size_t(y) * expected.width + x];
       uint32_t want = expected.pixels[size_t(y) * expected.width + x];
       if (got == want) continue;
       if (differences++ < 8) {
@@ -67,4 +67,12 @@ inline testing::AssertionResult same_pixels(const canvas_window& window, const p
   }
   if (differences == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << differences << " pixels differ:" << report;
+}
+
+inline testing::AssertionResult same_pixels(const canvas_window& window, const picture& expected) {
+  if (window.o.width != expected.width || window.o.height != expected.height) {
+    return testing::AssertionFailure()
+           << "the window is " << window.o.width << "x" << window.o.height;
+  }
+  return same_pixels(window.o.base_address, expected);
 }
