@@ -3,6 +3,7 @@
 // holds no logic beyond that order.
 #include "compositor/compose.h"
 #include "core/object/object.h"
+#include "core/overlay.h"
 #include "core/system.h"
 #include "input/input.h"
 #include "kernel/kernel_interface.h"
@@ -13,8 +14,8 @@ uint16_t main_loop_pointer_y;
 
 namespace {
 
-// The overlay step takes its place before input.
 constexpr void (*MAIN_LOOP_STEPS[])() = {
+    overlay_step,          // the overlay, when the pointer moved or its refresh time passed
     input_handle,          // one key, hover, press or release, cursor movement and drags
     taskbar_update,        // the clock once per second, the entry row on request
     object_process_flags,  // flags become zones; released objects are hidden, then freed
@@ -28,6 +29,7 @@ constexpr void (*MAIN_LOOP_STEPS[])() = {
 void main_loop_reset() {
   main_loop_pointer_x = kernel_read(kernel->mouse_x);
   main_loop_pointer_y = kernel_read(kernel->mouse_y);
+  overlay_reset();
 }
 
 // The pace is set by the sleep alone: there is no frame timer.

@@ -4,6 +4,7 @@
 // an object without pixels paints nothing, and a missing store leaves its subsystem empty.
 #include "compositor/compose.h"
 #include "compositor/zone.h"
+#include "core/build_line.h"
 #include "core/object/object.h"
 #include "core/overlay.h"
 #include "core/system.h"
@@ -107,6 +108,7 @@ void workbench_build() {
   workbench = system_object_create(0, 0, screen_width, screen_height, SYSTEM_OBJECT_FLAGS);
   if (!workbench) return;
   if (!wallpaper_decode(workbench)) pixels_fill(workbench, DESKTOP_BLACK);
+  build_line_draw();
   object_flags_set(workbench, OBJECT_FLAG_FLUSH);
   name_set(workbench, WORKBENCH_NAME);
 }
