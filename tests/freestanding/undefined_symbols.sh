@@ -1,0 +1,17 @@
+#!/bin/sh
+# Lists the symbols that the core library leaves undefined (used by one of its objects, defined
+# by none) and fails when any is not one of memcpy, memset, memmove, memcmp.
+set -eu
+library=$1
+defined=$(mktemp)
+undefined=$(mktemp)
+trap 'rm -f "$defined" "$undefined"' EXIT
+nm --defined-only --format=just-symbols "$library" | sort -u >"$defined"
+nm -u --format=just-symbols "$library" | sort -u >"$undefined"
+outside=$(comm -23 "$undefined" "$defined" | grep -vxE 'memcpy|memset|memmove|memcmp' || true)
+if [ -n "$outside" ]; then
+  echo "the core needs symbols from outside (only memcpy, memset, memmove, memcmp may stay):"
+  echo "$outside" | c++filt
+  exit 1
+fi
+echo "freestanding: no undefined symbols beyond memcpy, memset, memmove, memcmp"

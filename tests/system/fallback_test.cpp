@@ -1,0 +1,122 @@
+// Start-up without its files or without memory: no crash and no read out of bounds; the desktop
+// turns opaque black, the cursor shrinks to 0 x 0, and what could not be allocated paints
+// nothing.
+#include <gtest/gtest.h>
+
+#include "support/test_kernel.h"
+#include "system/screen.h"
+
+namespace {
+
+constexpr uint16_t WIDTH = 640;
+constexpr uint16_t HEIGHT = 480;
+constexpr uint32_t BLACK = 0xFF000000;
+
+std::vector<uint8_t> header_only(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> file = test_tga(width, height, {});
+  file.resize(16);  // up to and including the size fields, nothing after
+  return file;
+}
+
+TEST(Fallback, UnusableFiles) {
+  enum file_state { MISSING, SHORT, WRONG_SIZE, HUGE, TYPE_REJECTED, HEADER_ONLY };
+  struct file_case {
+    const char* name;
+    file_state state;
+    bool desktop_black;
+    uint16_t cursor_width;
+    uint16_t cursor_height;
+  };
+  const file_case cases[] = {
+      {"missing", MISSING, true, 0, 0},
+      {"15 bytes: no room for the size fields", SHORT, true, 0, 0},
+      {"one row short of the screen", WRONG_SIZE, true, 12, 19},
+      {"too large for an object", HUGE, true, 0, 0},
+      {"a type the decoder rejects", TYPE_REJECTED, true, 12, 20},
+      {"cut short inside the header", HEADER_ONLY, true, 12, 20},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_kernel& k = test_kernel_start(WIDTH, HEIGHT);
+    test_kernel_add_default_files(WIDTH, HEIGHT);
+    for (const char* file : {"wallpaper.tga", "cursor.tga"}) {
+      std::vector<uint8_t>& content = k.files[file];
+      bool wallpaper = file[0] == 'w';
+      switch (c.state) {
+        case MISSING:
+          k.files.erase(file);
+          break;
+        case SHORT:
+          content.resize(15);
+          break;
+        case WRONG_SIZE:
+          content = test_tga(
+              wallpaper ? WIDTH : 12, wallpaper ? HEIGHT - 1 : 19,
+              std::vector<uint32_t>(
+                  uint64_t(wallpaper ? WIDTH : 12) * (wallpaper ? HEIGHT - 1 : 19), 0xFFFFFFFF));
+          break;
+        case HUGE:
+          content = header_only(40000, 40000);
+          break;
+        case TYPE_REJECTED:
+          content[2] = 7;
+          break;
+        case HEADER_ONLY:
+          content = header_only(wallpaper ? WIDTH : 12, wallpaper ? HEIGHT : 20);
+      }
+    }
+    system_init();
+    main_loop_iterate();
+    main_loop_iterate();
+    ASSERT_EQ(object_list_count, 4u);
+    EXPECT_EQ(cursor->id, 4u);
+    EXPECT_EQ(cursor->width, c.cursor_width);
+    EXPECT_EQ(cursor->height, c.cursor_height);
+    for (uint16_t y = 0; y < HEIGHT; y++)
+      for (uint16_t x = 0; x < WIDTH; x++)
+        if (!in_build_line(x, y)) {
+          ASSERT_EQ(workbench->base_address[y * WIDTH + x], BLACK) << x << ", " << y;
+        }
+    EXPECT_TRUE(screen_matches(k.framebuffer));
+    EXPECT_EQ(k.framebuffer[300 * WIDTH + 300], BLACK);
+  }
+}
+
+TEST(Fallback, NoStorageAtAll) {
+  test_kernel& k = test_kernel_start(WIDTH, HEIGHT);
+  k.table.storage_base_address = 0;
+  system_init();
+  main_loop_iterate();
+  EXPECT_EQ(cursor->width, 0);
+  EXPECT_EQ(k.framebuffer[300 * WIDTH + 300], BLACK);
+}
+
+// Every allocation of start-up fails in turn (the page limit stops each one after the first
+// k pages): start-up and the loop go on, and what could be allocated is painted. Row 200 lies
+// between the overlay and the taskbar: only the desktop covers it.
+TEST(Fallback, EveryAllocationFailingInTurn) {
+  constexpr uint16_t SMALL_WIDTH = 420;
+  constexpr uint16_t SMALL_HEIGHT = 240;
+  constexpr uint16_t ROW = 200;
+  test_kernel_start(SMALL_WIDTH, SMALL_HEIGHT);
+  test_kernel_add_default_files(SMALL_WIDTH, SMALL_HEIGHT);
+  system_init();
+  uint64_t needed = test_kernel_current().pages_in_use;
+  for (uint64_t limit = 0; limit < needed; limit++) {
+    SCOPED_TRACE(testing::Message() << "page limit " << limit);
+    test_kernel& k = test_kernel_start(SMALL_WIDTH, SMALL_HEIGHT);
+    test_kernel_add_default_files(SMALL_WIDTH, SMALL_HEIGHT);
+    k.page_limit = limit;
+    system_init();
+    main_loop_iterate();
+    main_loop_iterate();
+    ASSERT_EQ(k.sleeps, 2u);
+    bool desktop_shown = double_buffer && zone_list && workbench && workbench->base_address;
+    for (uint16_t x = 0; x < SMALL_WIDTH; x++)
+      ASSERT_EQ(k.framebuffer[ROW * SMALL_WIDTH + x],
+                desktop_shown ? test_wallpaper_pixel(x, ROW) : 0u)
+          << x;
+  }
+}
+
+}  // namespace
