@@ -79,6 +79,14 @@ void vnc_apply_levels(vnc_state* s) {
   }
 }
 
+// The screen is text and flat colour over a fine wallpaper pattern: every update is sent
+// lossless, whatever JPEG quality a client asked for (noVNC asks for one by default). Costs
+// bandwidth, which a loopback connection has.
+void vnc_lossless(rfbClientPtr client) {
+  client->tightQualityLevel = -1;
+  client->turboQualityLevel = -1;
+}
+
 bool vnc_poll(vnc_state* s) {
   for (int socket : listener_take_vnc()) rfbNewClient(s->screen, socket);
   rfbProcessEvents(s->screen, 0);
@@ -114,6 +122,7 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   screen->ipv6port = 0;
   screen->ptrAddEvent = vnc_pointer;
   screen->kbdAddEvent = vnc_key;
+  screen->displayHook = vnc_lossless;
   rfbInitServer(screen);
   return screen;
 }

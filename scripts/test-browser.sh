@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The VNC front end end to end, with clients we did not write: Debian's Chromium runs the noVNC
+# browser page against `tessera --frontend vnc` on a free loopback port, drags the debug window
+# by its header and checks on screenshots of the page's canvas that the window moved
+# (tests/browser/drag.mjs). Also checks that tessera listens on that one address and port only
+# and that SIGINT ends it with status 0. Installs chromium, npm, playwright-core and noVNC when
+# missing; skips only when they cannot be had.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+skip() {
+  echo "test-browser: SKIPPED: $*"
+  exit 0
+}
+fail() {
+  echo "test-browser: FAILED: $*" >&2
+  exit 1
+}
+
+"$root/scripts/deps.sh" "$root/tests/browser/packages.txt" || skip "chromium cannot be installed"
+"$root/host/frontend/web/fetch.sh" || skip "noVNC cannot be fetched with npm"
+if [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
+  (cd "$root/tests/browser" && npm ci --no-audit --no-fund --loglevel=error) ||
+    skip "playwright-core cannot be fetched with npm"
+fi
+
+# TESSERA_BIN: a tessera already built elsewhere; by default the debug build's, built here.
+tessera=${TESSERA_BIN:-}
+if [ -z "$tessera" ]; then
+  (cd "$root" && cmake --preset debug >/dev/null && cmake --build --preset debug --target tessera)
+  tessera="$root/build/debug/host/tessera"
+fi
+
+out=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$out"
+}
+trap cleanup EXIT
+
+port=$(node -e 'const s = require("net").createServer();
+  s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
+"$tessera" --frontend vnc --vnc-port "$port" >"$out/tessera.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+  grep -q "vnc front end" "$out/tessera.log" && break
+  kill -0 "$pid" 2>/dev/null || fail "tessera ended at start: $(cat "$out/tessera.log")"
+  sleep 0.1
+done
+grep -q "http://127.0.0.1:$port/" "$out/tessera.log" || fail "no page URL: $(cat "$out/tessera.log")"
+
+listening=$(ss -ltnpH | grep "pid=$pid," | awk '{print $4}' | sort -u)
+[ "$listening" = "127.0.0.1:$port" ] || fail "tessera listens on '$listening', not 127.0.0.1:$port"
+
+mkdir -p "$out/shots"
+if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "http://127.0.0.1:$port/" "$out/shots"); then
+  keep="$root/build/test-browser"
+  rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
+  fail "the drag in the browser (screenshots and log kept in $keep)"
+fi
+
+kill -INT "$pid"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "tessera did not end within 10 s of SIGINT"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" = 0 ] || fail "tessera ended with status $status after SIGINT"
+echo "test-browser: passed"
