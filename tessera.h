@@ -3,6 +3,7 @@
 
 #include "compositor/compose.h"
 #include "compositor/zone.h"
+#include "core/build_line.h"
 #include "core/object/object.h"
 #include "core/overlay.h"
 #include "core/system.h"
