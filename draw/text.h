@@ -22,7 +22,11 @@ constexpr uint64_t FONT_FIXED_WIDTH = 8;
 extern const uint8_t font_atlas[FONT_ATLAS_ROWS * FONT_ATLAS_STRIDE];
 extern const uint8_t font_widths[FONT_CHARACTER_COUNT];
 
+// FONT_DEFAULT: the sum of the widths, or 0 when any character has no glyph; else 8 per character.
 uint64_t text_width(uint8_t font, const uint8_t* text, uint64_t length);
+// Blends the text's glyphs with their coverage as alpha, no clipping (the caller keeps the 16 rows
+// and the text's width inside its buffer); returns text_width, or 0 when it drew nothing. A
+// fixed-font character without a glyph is a blank cell of 8; texts of any length are drawn whole.
 uint64_t text_draw(uint8_t font, const uint8_t* text, uint64_t length, uint32_t color,
                    uint32_t* target, uint64_t scanline, uint8_t alignment);
 // text_draw without the glyph rows above first_row: glyph row first_row lands on target's row.
