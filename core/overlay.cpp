@@ -40,7 +40,7 @@ uint64_t overlay_pages() {
   return kernel_read(kernel->page_available);
 }
 uint64_t overlay_objects() {
-  return object_list_count;
+  return object_list_size();  // client tasks insert objects meanwhile
 }
 uint64_t overlay_tasks() {
   return kernel_read(kernel->task_count);

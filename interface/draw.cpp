@@ -37,7 +37,9 @@ int64_t band_bottom(const object* o, int64_t bottom) {
 // byte outside 32..126 measures 0 and so keeps its length (text_draw then draws nothing).
 uint8_t text_fit(const uint8_t* text, uint8_t* length, int64_t room) {
   uint8_t n = *length;
-  while (n > 0 && int64_t(text_width(FONT_DEFAULT, text, n)) > room) *length = --n;
+  // The taskbar reads a window's name_length on the main loop while a rename shortens it here.
+  while (n > 0 && int64_t(text_width(FONT_DEFAULT, text, n)) > room)
+    __atomic_store_n(length, --n, __ATOMIC_RELAXED);
   return n;
 }
 
