@@ -91,18 +91,37 @@ TEST(Fallback, NoStorageAtAll) {
   EXPECT_EQ(k.framebuffer[300 * WIDTH + 300], BLACK);
 }
 
-// Every allocation of start-up fails in turn (the page limit stops each one after the first
-// k pages): start-up and the loop go on, and what could be allocated is painted. Row 200 lies
-// between the overlay and the taskbar: only the desktop covers it.
+// The page counts start-up asks for, in order.
+std::vector<uint64_t> allocation_requests;
+void* (*allocation_forward)(uint64_t pages);
+void* allocation_record(uint64_t pages) {
+  allocation_requests.push_back(pages);
+  return allocation_forward(pages);
+}
+
+// Each allocation of start-up fails in turn, once alone (the limit leaves one page too few for
+// it) and once with every allocation after it: start-up and the loop go on, and what could be
+// allocated is painted. Row 200 lies between the overlay and the taskbar: only the desktop
+// covers it.
 TEST(Fallback, EveryAllocationFailingInTurn) {
   constexpr uint16_t SMALL_WIDTH = 420;
   constexpr uint16_t SMALL_HEIGHT = 240;
   constexpr uint16_t ROW = 200;
-  test_kernel_start(SMALL_WIDTH, SMALL_HEIGHT);
+  test_kernel& first = test_kernel_start(SMALL_WIDTH, SMALL_HEIGHT);
   test_kernel_add_default_files(SMALL_WIDTH, SMALL_HEIGHT);
+  allocation_requests.clear();
+  allocation_forward = first.table.memory_alloc_page;
+  first.table.memory_alloc_page = allocation_record;
   system_init();
-  uint64_t needed = test_kernel_current().pages_in_use;
-  for (uint64_t limit = 0; limit < needed; limit++) {
+  std::vector<uint64_t> limits;
+  uint64_t before = 0;
+  for (uint64_t pages : allocation_requests) {
+    limits.push_back(before);
+    if (pages > 0) limits.push_back(before + pages - 1);
+    before += pages;
+  }
+  ASSERT_GE(limits.size(), 16u);
+  for (uint64_t limit : limits) {
     SCOPED_TRACE(testing::Message() << "page limit " << limit);
     test_kernel& k = test_kernel_start(SMALL_WIDTH, SMALL_HEIGHT);
     test_kernel_add_default_files(SMALL_WIDTH, SMALL_HEIGHT);
