@@ -6,10 +6,9 @@ import { chromium } from "playwright-core";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { decodePng } from "./png.mjs";
+import { decodePng, headerTop, isHeader, pixel } from "./screen.mjs";
 
 const [url, outputDir] = process.argv.slice(2);
-const HEADER = [40, 40, 40];  // 0xFF282828: the header band and menu bar of every window
 const DRAG = { x: 200, y: 120 };
 const CURSOR_CLEARANCE = 12;
 const DESKTOP_WAIT_MS = 30000;
@@ -17,24 +16,6 @@ const DESKTOP_WAIT_MS = 30000;
 // The canvas as the browser shows it.
 async function shoot(page, file) {
   return decodePng(await page.locator("#screen canvas").screenshot({ path: join(outputDir, file) }));
-}
-
-function pixel(shot, x, y) {
-  const i = (y * shot.width + x) * 4;
-  return Array.from(shot.data.subarray(i, i + 3));
-}
-
-const isHeader = (shot, x, y) => pixel(shot, x, y).every((v, i) => v === HEADER[i]);
-
-// The debug window is centred on the screen: going up the middle column from the centre, its
-// header band and menu bar are the last run of header colour before the desktop.
-function headerTop(shot) {
-  const x = shot.width >> 1;
-  let y = shot.height >> 1;
-  while (y > 0 && !isHeader(shot, x, y)) y--;
-  if (y === 0) return -1;
-  while (y > 0 && isHeader(shot, x, y - 1)) y--;
-  return y;
 }
 
 function fail(message) {

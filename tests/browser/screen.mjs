@@ -1,5 +1,6 @@
-// Decodes the PNG files Chromium writes for screenshots (8-bit RGB or RGBA, not interlaced)
-// into RGBA pixels, with node's own zlib.
+// Reading screenshots of tessera's screen, shared by the browser and the SDL tests: a PNG
+// decoder for what Chromium, ImageMagick and tessera write (8-bit RGB or RGBA, not
+// interlaced), done with node's own zlib, and the search for the debug window's header.
 import { inflateSync } from "node:zlib";
 
 const CHANNELS = { 2: 3, 6: 4 };  // PNG colour type -> bytes per pixel
@@ -51,4 +52,25 @@ export function decodePng(buffer) {
     rgba[i * 4 + 3] = channels === 4 ? pixels[i * channels + 3] : 255;
   }
   return { width, height, data: rgba };
+}
+
+export function pixel(shot, x, y) {
+  const i = (y * shot.width + x) * 4;
+  return Array.from(shot.data.subarray(i, i + 3));
+}
+
+export const HEADER = [40, 40, 40];  // 0xFF282828: the header band and menu bar of every window
+
+export const isHeader = (shot, x, y) => pixel(shot, x, y).every((v, i) => v === HEADER[i]);
+
+// The debug window is centred on the screen: going up the middle column from the centre, its
+// header band and menu bar are the last run of header colour before the desktop. Returns the
+// band's first row, or -1.
+export function headerTop(shot) {
+  const x = shot.width >> 1;
+  let y = shot.height >> 1;
+  while (y > 0 && !isHeader(shot, x, y)) y--;
+  if (y === 0) return -1;
+  while (y > 0 && isHeader(shot, x, y - 1)) y--;
+  return y;
 }
