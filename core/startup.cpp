@@ -96,18 +96,21 @@ void name_set(object* o, const char (&name)[N]) {
   __builtin_memcpy(o->name, name, N - 1);
 }
 
-// The wallpaper is shown only at exactly the screen size: no scaling, cropping or tiling.
-bool wallpaper_decode(object* desktop) {
+// The wallpaper is shown only at exactly the screen size: no scaling, cropping or tiling. The
+// desktop is black before the decode, so that whatever the file does not hold (all of it when it
+// is missing, the rest when its data ends early) stays opaque black.
+void wallpaper_decode(object* desktop) {
   file_content file = storage_load(WALLPAPER_FILE, text_length(WALLPAPER_FILE));
   image_size size = image_size_read(file);
-  return desktop->base_address && size.width == screen_width && size.height == screen_height &&
-         tga_decode(file.content, desktop->base_address, file.length);
+  if (desktop->base_address && size.width == screen_width && size.height == screen_height)
+    tga_decode(file.content, desktop->base_address, file.length);
 }
 
 void workbench_build() {
   workbench = system_object_create(0, 0, screen_width, screen_height, SYSTEM_OBJECT_FLAGS);
   if (!workbench) return;
-  if (!wallpaper_decode(workbench)) pixels_fill(workbench, DESKTOP_BLACK);
+  pixels_fill(workbench, DESKTOP_BLACK);
+  wallpaper_decode(workbench);
   build_line_draw();
   object_flags_set(workbench, OBJECT_FLAG_FLUSH);
   name_set(workbench, WORKBENCH_NAME);

@@ -82,6 +82,24 @@ TEST(Fallback, UnusableFiles) {
   }
 }
 
+// The decoder leaves alone the pixels a file does not hold: they stay black, not transparent.
+TEST(Fallback, WallpaperCutShortKeepsTheRestBlack) {
+  test_kernel& k = test_kernel_start(WIDTH, HEIGHT);
+  test_kernel_add_default_files(WIDTH, HEIGHT);
+  constexpr uint16_t ROWS_HELD = 100;
+  k.files["wallpaper.tga"].resize(TGA_HEADER_BYTES + uint64_t(WIDTH) * ROWS_HELD * 4);
+  system_init();
+  main_loop_iterate();
+  for (uint16_t x = 0; x < WIDTH; x++) {
+    ASSERT_EQ(k.framebuffer[300 * WIDTH + x], BLACK) << x;
+    ASSERT_EQ(workbench->base_address[(ROWS_HELD - 1) * WIDTH + x],
+              test_wallpaper_pixel(x, ROWS_HELD - 1))
+        << x;
+    ASSERT_EQ(workbench->base_address[ROWS_HELD * WIDTH + x], BLACK) << x;
+  }
+  EXPECT_TRUE(screen_matches(k.framebuffer));
+}
+
 TEST(Fallback, NoStorageAtAll) {
   test_kernel& k = test_kernel_start(WIDTH, HEIGHT);
   k.table.storage_base_address = 0;
