@@ -85,8 +85,8 @@ void header_apply(object* o, uint8_t* element, bool*) {
   auto* header = reinterpret_cast<element_header*>(element);
   uint8_t length = header->name_length < OBJECT_NAME_CAPACITY ? header->name_length
                                                               : uint8_t(OBJECT_NAME_CAPACITY);
-  o->name_length = length;
   __builtin_memcpy(o->name, header->name, length);
+  __atomic_store_n(&o->name_length, length, __ATOMIC_RELAXED);  // the taskbar may be reading it
   interface_draw_header(o);
   object_flags_set(o, OBJECT_FLAG_HEADER);
 }
