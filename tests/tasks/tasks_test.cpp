@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "apps/programs.h"
 #include "host/keys.h"
 #include "host/scheduler.h"
 #include "sdk/tessera_client.h"
@@ -183,6 +184,24 @@ TEST_F(tasks_test, ConsoleExitEndsItsTask) {
   EXPECT_FALSE(host_task_exists(task));
   iterate(ITERATIONS_TO_FREE);
   EXPECT_TRUE(windows_of(task).empty());
+}
+
+TEST_F(tasks_test, TheGradientPaintsAPlainWindowAndEndsOnEscape) {
+  uint64_t task = exec("gradient");
+  std::vector<object*> windows = windows_of(task);
+  ASSERT_EQ(windows.size(), 1u);
+  object* window = windows[0];
+  EXPECT_TRUE(object_flags(window) & OBJECT_FLAG_VISIBLE);  // shown by its first flush
+  const uint32_t x = 200, y = 100;
+  const uint32_t* pixel = window->base_address + y * window->width + x;
+  EXPECT_EQ(*pixel, gradient_pixel(x, y, 0));
+  iterate(99);
+  EXPECT_EQ(*pixel, gradient_pixel(x, y, 0));
+  iterate(1);  // 100 ms of kernel time: one step
+  EXPECT_EQ(*pixel, gradient_pixel(x, y, 1));
+  host_input_key(KEY_ESCAPE);
+  iterate(1);
+  EXPECT_FALSE(host_task_exists(task));
 }
 
 // A task that never waits holds up one settling for the limit, then the run goes on without
