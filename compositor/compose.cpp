@@ -28,8 +28,9 @@ void zone_fill() {
     for (uint64_t k = 0; k < object_list_size(); k++) {
       object* o = object_list_at(k);
       if (!o || !(object_flags(o) & OBJECT_FLAG_VISIBLE)) continue;
-      if (!rectangle_overlap(rectangle_of(o), dirty)) continue;
-      rectangle piece = rectangle_intersect(dirty, rectangle_of(o));
+      rectangle area = rectangle_of(o);
+      if (!rectangle_overlap(area, dirty)) continue;
+      rectangle piece = rectangle_intersect(dirty, area);
       zone_insert(int16_t(piece.left), int16_t(piece.top), uint16_t(piece.right - piece.left),
                   uint16_t(piece.bottom - piece.top), o);
     }

@@ -91,7 +91,8 @@ object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uin
 }
 
 // A client's object lands directly below the first top-layer object of another task (the
-// taskbar); the system's own objects pass over their own top layer and land on top.
+// taskbar); the system's own objects pass over their own top layer and land on top. The caller
+// holds object_lock (object_create does).
 void object_insert(object* o) {
   uint64_t i = 0;
   while (object_list[i] && !is_top_layer_of_other_task(object_list[i])) i++;
