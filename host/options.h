@@ -1,0 +1,35 @@
+// The command line of tessera, read through a table of options (options.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint16_t HOST_SIZE_MIN = 64;  // each side, in pixels
+constexpr uint16_t HOST_SIZE_MAX = 4096;
+constexpr uint64_t HOST_FRAMES_MAX = 1000000000;
+constexpr uint16_t HOST_PREVIEW_WIDTH = 300;
+constexpr uint16_t HOST_PREVIEW_HEIGHT = 200;
+
+struct host_options {
+  bool help = false;
+  bool version = false;
+  std::string frontend;  // empty: the default front end
+  uint16_t width = 1024;
+  uint16_t height = 768;
+  bool size_given = false;
+  std::string assets;      // empty: the built-in assets
+  std::string script;      // empty: none
+  int64_t frames = -1;     // -1: not given
+  std::string screenshot;  // empty: none
+  uint32_t clock = 12 * 3600;
+  std::string vnc_listen = "127.0.0.1";
+  uint16_t vnc_port = 5900;
+  std::string preview;  // the interface text to preview, empty: none
+};
+
+extern const char HOST_USAGE[];
+
+// Fills `options` from argv; on a bad command line returns false and puts a one-line reason
+// (without the program name) in `error`.
+bool host_options_parse(int argc, const char* const* argv, host_options& options,
+                        std::string& error);

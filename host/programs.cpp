@@ -1,0 +1,58 @@
+// The program registry and exec. Start reading at host_exec.
+#include "host/programs.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/scheduler.h"
+#include "host/tasks.h"
+
+namespace {
+
+std::mutex programs_mutex;
+std::map<std::string, host_program_entry> registry;
+std::vector<std::thread> running;
+
+void run(uint64_t task, host_program_entry entry) {
+  host_task_bind_thread(task);
+  host_scheduler_task_begin(task);
+  entry();
+  host_task_end(task);
+  host_scheduler_task_finished(task);
+}
+
+}  // namespace
+
+void host_program_register(const char* name, host_program_entry entry) {
+  std::lock_guard<std::mutex> lock(programs_mutex);
+  registry[name] = entry;
+}
+
+// The task exists before its thread runs, so task_count and ipc_send see it at once.
+// In virtual time the new program runs up to its first wait before exec returns, so that its
+// window appears in the same iteration on every run.
+uint64_t host_exec(const char* name, uint64_t name_length, uint64_t, uint64_t) {
+  uint64_t task;
+  {
+    std::lock_guard<std::mutex> lock(programs_mutex);
+    auto found = registry.find(std::string(name, name_length));
+    if (found == registry.end()) return 0;
+    task = host_task_add();
+    host_scheduler_task_added(task);
+    running.emplace_back(run, task, found->second);
+  }
+  host_scheduler_settle();
+  return task;
+}
+
+void host_programs_join() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(programs_mutex);
+    threads.swap(running);
+  }
+  for (std::thread& thread : threads) thread.join();
+}

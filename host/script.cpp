@@ -1,0 +1,250 @@
+// The script commands: a table of names, the kinds of their values and what each does. Start
+// reading at host_script_parse and host_script_run.
+#include "host/script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/png.h"
+
+namespace {
+
+enum value_kind : uint8_t {
+  VALUE_COUNT,   // a number of iterations
+  VALUE_X,       // a column of the screen
+  VALUE_Y,       // a row of the screen
+  VALUE_SWITCH,  // on or off
+  VALUE_KEY,     // a key code 1 to 65535, decimal or 0x hexadecimal
+  VALUE_CLOCK,   // HH:MM:SS
+  VALUE_TEXT,    // a program or file name
+  VALUE_COLOUR,  // 0xAARRGGBB
+};
+
+using command_run = int (*)(const host_script_step& step, const host_script_target& target,
+                            const std::string& file);
+
+struct command_row {
+  const char* name;
+  value_kind kinds[HOST_SCRIPT_MAX_VALUES];
+  int value_count;
+  command_run run;
+};
+
+int run_frames(const host_script_step& step, const host_script_target& target, const std::string&) {
+  for (uint64_t i = 0; i < step.values[0]; i++) target.iterate();
+  return 0;
+}
+
+int run_move(const host_script_step& step, const host_script_target&, const std::string&) {
+  host_input_pointer(uint16_t(step.values[0]), uint16_t(step.values[1]));
+  return 0;
+}
+
+int run_down(const host_script_step&, const host_script_target&, const std::string&) {
+  host_input_button(true);
+  return 0;
+}
+
+int run_up(const host_script_step&, const host_script_target&, const std::string&) {
+  host_input_button(false);
+  return 0;
+}
+
+int run_movekey(const host_script_step& step, const host_script_target&, const std::string&) {
+  host_input_move_key(step.values[0] != 0);
+  return 0;
+}
+
+int run_key(const host_script_step& step, const host_script_target&, const std::string&) {
+  host_input_key(uint16_t(step.values[0]));
+  return 0;
+}
+
+int run_exec(const host_script_step& step, const host_script_target& target, const std::string&) {
+  target.table->exec(step.text.data(), step.text.size(), 0, 0);
+  return 0;
+}
+
+int run_clock(const host_script_step& step, const host_script_target&, const std::string&) {
+  host_clock_set_wall(uint32_t(step.values[0]));
+  return 0;
+}
+
+int run_screenshot(const host_script_step& step, const host_script_target& target,
+                   const std::string&) {
+  return png_write(step.text.c_str(), target.framebuffer, target.width, target.height, false) ? 0
+                                                                                              : 2;
+}
+
+int run_expect_pixel(const host_script_step& step, const host_script_target& target,
+                     const std::string& file) {
+  uint64_t x = step.values[0], y = step.values[1];
+  uint32_t expected = uint32_t(step.values[2]);
+  uint32_t actual = target.framebuffer[y * target.width + x];
+  if (actual == expected) return 0;
+  std::fprintf(stderr, "tessera: %s:%u: expect-pixel %llu %llu: expected 0x%08X, got 0x%08X\n",
+               file.c_str(), step.line, static_cast<unsigned long long>(x),
+               static_cast<unsigned long long>(y), expected, actual);
+  return 1;
+}
+
+constexpr command_row COMMANDS[] = {
+    {"frames", {VALUE_COUNT}, 1, run_frames},
+    {"move", {VALUE_X, VALUE_Y}, 2, run_move},
+    {"down", {}, 0, run_down},
+    {"up", {}, 0, run_up},
+    {"movekey", {VALUE_SWITCH}, 1, run_movekey},
+    {"key", {VALUE_KEY}, 1, run_key},
+    {"exec", {VALUE_TEXT}, 1, run_exec},
+    {"clock", {VALUE_CLOCK}, 1, run_clock},
+    {"screenshot", {VALUE_TEXT}, 1, run_screenshot},
+    {"expect-pixel", {VALUE_X, VALUE_Y, VALUE_COLOUR}, 3, run_expect_pixel},
+};
+constexpr uint32_t COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+bool parse_unsigned(const std::string& text, int base, uint64_t max, uint64_t* value) {
+  if (text.empty()) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : base;
+    if (digit >= base) return false;
+    number = number * uint64_t(base) + uint64_t(digit);
+    if (number > max) return false;
+  }
+  *value = number;
+  return true;
+}
+
+bool hex_prefixed(const std::string& text) {
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Reads one value; false with what was expected in `expects`.
+bool parse_value(value_kind kind, const std::string& token, uint16_t width, uint16_t height,
+                 host_script_step& step, uint64_t* value, std::string& expects) {
+  switch (kind) {
+    case VALUE_COUNT:
+      expects = "a count of iterations";
+      return parse_unsigned(token, 10, HOST_FRAMES_MAX, value);
+    case VALUE_X:
+      expects = "a column from 0 to " + std::to_string(width - 1);
+      return parse_unsigned(token, 10, width - 1u, value);
+    case VALUE_Y:
+      expects = "a row from 0 to " + std::to_string(height - 1);
+      return parse_unsigned(token, 10, height - 1u, value);
+    case VALUE_SWITCH:
+      expects = "on or off";
+      *value = token == "on";
+      return token == "on" || token == "off";
+    case VALUE_KEY:
+      expects = "a key code from 1 to 65535";
+      return (hex_prefixed(token) ? parse_unsigned(token.substr(2), 16, 65535, value)
+                                  : parse_unsigned(token, 10, 65535, value)) &&
+             *value != 0;
+    case VALUE_CLOCK: {
+      expects = "HH:MM:SS";
+      uint32_t seconds;
+      if (!host_clock_parse(token.c_str(), &seconds)) return false;
+      *value = seconds;
+      return true;
+    }
+    case VALUE_TEXT:
+      step.text = token;
+      return true;
+    case VALUE_COLOUR:
+      expects = "0xAARRGGBB";
+      return token.size() == 10 && hex_prefixed(token) &&
+             parse_unsigned(token.substr(2), 16, 0xFFFFFFFF, value);
+  }
+  return false;
+}
+
+const command_row* find_command(const std::string& name, uint32_t* index) {
+  for (uint32_t i = 0; i < COMMAND_COUNT; i++) {
+    if (name == COMMANDS[i].name) {
+      *index = i;
+      return &COMMANDS[i];
+    }
+  }
+  return nullptr;
+}
+
+// Splits a line into words; a word that starts with '#' ends it.
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream stream(line);
+  std::vector<std::string> words;
+  std::string word;
+  while (stream >> word && word[0] != '#') words.push_back(word);
+  return words;
+}
+
+bool parse_line(const std::vector<std::string>& words, uint16_t width, uint16_t height,
+                host_script_step& step, std::string& reason) {
+  const command_row* row = find_command(words[0], &step.command);
+  if (!row) {
+    reason = "unknown command '" + words[0] + "'";
+    return false;
+  }
+  if (int(words.size()) - 1 != row->value_count) {
+    reason = words[0] + " takes " + std::to_string(row->value_count) + " value" +
+             (row->value_count == 1 ? "" : "s");
+    return false;
+  }
+  for (int i = 0; i < row->value_count; i++) {
+    std::string expects;
+    if (!parse_value(row->kinds[i], words[i + 1], width, height, step, &step.values[i], expects)) {
+      reason = words[0] + " needs " + expects + ", not '" + words[i + 1] + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool host_script_parse(const std::string& text, const std::string& file, uint16_t width,
+                       uint16_t height, host_script& script, std::string& error) {
+  script.file = file;
+  script.steps.clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (uint32_t number = 1; std::getline(lines, line); number++) {
+    std::vector<std::string> words = words_of(line);
+    if (words.empty()) continue;
+    host_script_step step{number, 0, {}, {}};
+    std::string reason;
+    if (!parse_line(words, width, height, step, reason)) {
+      error = file + ":" + std::to_string(number) + ": " + reason;
+      return false;
+    }
+    script.steps.push_back(step);
+  }
+  return true;
+}
+
+bool host_script_load(const std::string& path, uint16_t width, uint16_t height, host_script& script,
+                      std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read script " + path;
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return host_script_parse(text.str(), path, width, height, script, error);
+}
+
+int host_script_run(const host_script& script, const host_script_target& target) {
+  for (const host_script_step& step : script.steps) {
+    int status = COMMANDS[step.command].run(step, target, script.file);
+    if (status != 0) return status;
+  }
+  return 0;
+}

@@ -1,0 +1,147 @@
+// The tessera program end to end: headless screenshots, scripts and exit statuses.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/assets/assets.h"
+
+namespace {
+
+struct outcome {
+  int status;
+  std::string said;  // stderr
+};
+
+class tessera_program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::temp_directory_path() /
+                ("tessera-e2e-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  std::string path(const std::string& name) const { return (directory / name).string(); }
+
+  outcome run(const std::string& arguments) const {
+    std::string said = path("stderr.txt");
+    int status =
+        std::system((std::string(TESSERA_BINARY) + " " + arguments + " 2>" + said).c_str());
+    std::ifstream file(said);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
+  }
+
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+
+  std::filesystem::path directory;
+};
+
+std::vector<uint8_t> bytes_of(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The image as 0xAARRGGBB pixels; empty when it cannot be read.
+std::vector<uint32_t> pixels_of(const std::string& file, uint32_t* width) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+  image.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
+  std::vector<uint32_t> pixels(uint64_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  *width = image.width;
+  return pixels;
+}
+
+TEST_F(tessera_program, a_headless_screenshot_is_the_same_every_time) {
+  outcome first = run("--frontend headless --size 800x600 --screenshot " + path("a.png"));
+  outcome second = run("--frontend headless --size 800x600 --screenshot " + path("b.png"));
+  ASSERT_EQ(first.status, 0) << first.said;
+  ASSERT_EQ(second.status, 0) << second.said;
+  std::vector<uint8_t> a = bytes_of(path("a.png"));
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, bytes_of(path("b.png")));
+
+  uint32_t width = 0;
+  std::vector<uint32_t> pixels = pixels_of(path("a.png"), &width);
+  ASSERT_EQ(pixels.size(), 800u * 600);
+  EXPECT_EQ(pixels[300 * width + 400], assets_wallpaper_pixel(400, 300, 800, 600));
+}
+
+TEST_F(tessera_program, a_script_whose_expectations_hold_exits_0) {
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "0x%08X", assets_wallpaper_pixel(400, 300, 800, 600));
+  write("ok.script",
+        "# the desktop shows the wallpaper\nframes 2\nmove 10 10\nframes 1\n"
+        "expect-pixel 400 300 " +
+            std::string(expected) + "\nscreenshot " + path("shot.png") + "\n");
+  outcome result = run("--size 800x600 --script " + path("ok.script"));
+  EXPECT_EQ(result.status, 0) << result.said;
+  EXPECT_FALSE(bytes_of(path("shot.png")).empty());
+}
+
+TEST_F(tessera_program, a_failed_expectation_exits_1_with_both_values) {
+  write("fail.script", "frames 1\nexpect-pixel 400 300 0x00000000\n");
+  outcome result = run("--size 800x600 --script " + path("fail.script"));
+  EXPECT_EQ(result.status, 1);
+  char message[128];
+  std::snprintf(message, sizeof message,
+                ":2: expect-pixel 400 300: expected 0x00000000, got 0x%08X",
+                assets_wallpaper_pixel(400, 300, 800, 600));
+  EXPECT_NE(result.said.find(message), std::string::npos) << result.said;
+}
+
+TEST_F(tessera_program, a_bad_script_line_exits_2_before_running) {
+  write("bad.script", "frames 1\nwiggle 3\n");
+  outcome result =
+      run("--size 800x600 --script " + path("bad.script") + " --screenshot " + path("never.png"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.said, "tessera: " + path("bad.script") + ":2: unknown command 'wiggle'\n");
+  EXPECT_FALSE(std::filesystem::exists(path("never.png")));
+}
+
+TEST_F(tessera_program, bad_arguments_exit_2_with_one_line) {
+  outcome result = run("--size 800by600");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.said, "tessera: --size needs WxH, each side 64 to 4096, not '800by600'\n");
+}
+
+TEST_F(tessera_program, help_and_version_exit_0) {
+  EXPECT_EQ(run("--help").status, 0);
+  EXPECT_EQ(run("--version").status, 0);
+}
+
+TEST_F(tessera_program, assets_come_from_the_directory_given) {
+  // A wallpaper of another size than the screen leaves the desktop opaque black.
+  std::vector<uint8_t> wallpaper = assets_wallpaper_tga(640, 480);
+  std::vector<uint8_t> cursor = assets_cursor_tga();
+  std::ofstream(path("wallpaper.tga"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(wallpaper.data()), std::streamsize(wallpaper.size()));
+  std::ofstream(path("cursor.tga"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(cursor.data()), std::streamsize(cursor.size()));
+  write("black.script", "frames 1\nexpect-pixel 400 300 0xFF000000\n");
+  outcome result =
+      run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
+  EXPECT_EQ(result.status, 0) << result.said;
+}
+
+TEST_F(tessera_program, missing_assets_exit_2) {
+  outcome result = run("--size 800x600 --assets " + path("nothing"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.said.find("tessera: missing asset " + path("nothing") + "/wallpaper.tga"),
+            std::string::npos)
+      << result.said;
+}
+
+}  // namespace

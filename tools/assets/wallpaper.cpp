@@ -1,0 +1,65 @@
+// The wallpaper: a soft diagonal gradient from deep teal to dusky plum, a warm glow in the upper
+// right, a faint diamond lattice that fades towards the bottom, and darker corners.
+#include <cmath>
+
+#include "tools/assets/assets.h"
+#include "tools/assets/tga_write.h"
+
+namespace {
+
+struct colour {
+  double r, g, b;
+};
+
+constexpr colour WALLPAPER_TOP_LEFT = {28, 72, 92};
+constexpr colour WALLPAPER_BOTTOM_RIGHT = {92, 52, 98};
+constexpr colour WALLPAPER_GLOW = {255, 206, 160};
+constexpr double WALLPAPER_GLOW_STRENGTH = 0.22;
+constexpr double WALLPAPER_LATTICE_SPACING = 48;  // pixels between lattice lines
+constexpr double WALLPAPER_LATTICE_LIGHT = 7;     // added at a line's centre, out of 255
+constexpr double WALLPAPER_VIGNETTE = 0.28;       // darkening in the far corners
+
+colour mix(colour a, colour b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// 1 on a lattice line, falling to 0 one and a half pixels away.
+double lattice_line(double along) {
+  double phase = std::fmod(along, WALLPAPER_LATTICE_SPACING);
+  double distance = std::fmin(phase, WALLPAPER_LATTICE_SPACING - phase);
+  return std::fmax(0.0, 1.0 - distance / 1.5);
+}
+
+uint32_t channel(double value) {
+  return uint32_t(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+}
+
+}  // namespace
+
+uint32_t assets_wallpaper_pixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  double u = (x + 0.5) / width;
+  double v = (y + 0.5) / height;
+  colour c = mix(WALLPAPER_TOP_LEFT, WALLPAPER_BOTTOM_RIGHT, 0.55 * u + 0.45 * v);
+
+  double gx = u - 0.8, gy = (v - 0.18) * height / width;
+  double glow = WALLPAPER_GLOW_STRENGTH * std::exp(-(gx * gx + gy * gy) / 0.09);
+  c = mix(c, WALLPAPER_GLOW, glow);
+
+  double lattice = std::fmax(lattice_line(x + y + 0.5), lattice_line(x + 4 * height - y + 0.5));
+  double light = WALLPAPER_LATTICE_LIGHT * lattice * (1.0 - 0.7 * v);
+
+  double cx = u - 0.5, cy = v - 0.5;
+  double shade = 1.0 - WALLPAPER_VIGNETTE * std::fmin(1.0, 2.0 * (cx * cx + cy * cy));
+  return 0xFF000000u | channel((c.r + light) * shade) << 16 | channel((c.g + light) * shade) << 8 |
+         channel((c.b + light) * shade);
+}
+
+std::vector<uint8_t> assets_wallpaper_tga(uint16_t width, uint16_t height) {
+  std::vector<uint32_t> pixels(uint64_t(width) * height);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      pixels[uint64_t(y) * width + x] = assets_wallpaper_pixel(x, y, width, height);
+    }
+  }
+  return tga_write_rle24(pixels, width, height);
+}
