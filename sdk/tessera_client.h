@@ -1,6 +1,6 @@
 // The client API: what a program running on a Tessera kernel uses to get a window, draw into it,
-// show it and receive its key messages. Every call acts for the calling task; a program calls
-// them from the thread the kernel started it on. A program is a plain function (`void entry()`)
+// show it and receive its key messages. Every call acts for the calling task and must be made
+// on the thread the kernel started the program on. A program is a plain function (`void entry()`)
 // that the kernel runs as a task of its own; the task ends when the function returns or calls
 // client_exit.
 //
@@ -41,13 +41,14 @@ enum client_wait_result : uint8_t {
 constexpr uint64_t CLIENT_WAIT_FOREVER = UINT64_MAX;  // timeout for a wait without deadline
 constexpr uint64_t CLIENT_NAME_CAPACITY = 32;         // the system keeps at most 32 name bytes
 
-// Creates a window of `width` x `height` content pixels, centred on the screen and owned by the
-// calling task. `interface_text` is an interface description (a JSON object: "header",
-// "management", "label", "button", "menu"; see docs/client-api.md), or null for a plain
-// window. With a text that describes anything the window is shown at once; a plain window (or a
-// text of blanks only) stays hidden until client_window_flush. The text is copied: the caller's
-// string is not changed. Returns false, with *window zeroed, when the system has no room for
-// another window.
+// Creates a window of `width` x `height` content pixels, centred on the screen, owned by the
+// calling task and made the active window (keys go to it). `interface_text` is an interface
+// description (a JSON object with the keys "header", "management", "label", "button", "menu";
+// see docs/client-api.md), or null for a plain window. With a text (anything but blanks) the
+// system draws the frame and the elements and shows the window at once; a plain window starts
+// fully transparent and stays hidden until client_window_flush. The text is copied: the
+// caller's string is not changed. Returns false, with *window zeroed, when the system has no
+// room for another window.
 bool client_window_create(client_window* window, uint16_t width, uint16_t height,
                           const char* interface_text);
 

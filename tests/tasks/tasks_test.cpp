@@ -37,6 +37,32 @@ TEST_F(tasks_test, StartUpShowsTheDebugWindowCentred) {
   EXPECT_EQ(screen_pixel(DEBUG_WINDOW_X + 150, DEBUG_WINDOW_Y + 10), HEADER_BAND);
 }
 
+// The debug window's figures stand in rows 20 pixels apart from (121, 47): time in seconds, keys
+// received, last key. Equal texts give equal pixels, so the rows are compared with each other.
+std::vector<uint32_t> debug_figure(const object* window, int row) {
+  std::vector<uint32_t> pixels;
+  for (int y = 47 + 20 * row; y < 63 + 20 * row; y++) {
+    const uint32_t* line = window->base_address + y * window->width;
+    pixels.insert(pixels.end(), line + 121, line + 121 + 64);
+  }
+  return pixels;
+}
+
+TEST_F(tasks_test, TheDebugWindowShowsTimeAndKeys) {
+  object* window = windows_of(DEBUG_TASK)[0];
+  ASSERT_EQ(window->width, DEBUG_WINDOW_WIDTH);
+  std::vector<uint32_t> no_key = debug_figure(window, 2);
+  EXPECT_EQ(debug_figure(window, 0), debug_figure(window, 1));  // 0 seconds, 0 keys
+  host_input_key(65);
+  iterate(1);
+  EXPECT_NE(debug_figure(window, 0), debug_figure(window, 1));  // 0 seconds, 1 key
+  EXPECT_NE(debug_figure(window, 2), no_key);
+  iterate(998);
+  EXPECT_NE(debug_figure(window, 0), debug_figure(window, 1));
+  iterate(1);  // kernel time 1000: 1 second, 1 key
+  EXPECT_EQ(debug_figure(window, 0), debug_figure(window, 1));
+}
+
 TEST_F(tasks_test, ExecOfAnUnknownNameDoesNothing) {
   uint64_t tasks = kernel_read(kernel->task_count);
   uint64_t objects = object_count();
