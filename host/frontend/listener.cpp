@@ -142,6 +142,7 @@ int open_listen_socket(const std::string& address, uint16_t port) {
 }  // namespace
 
 bool listener_start(const std::string& address, uint16_t port, const std::string& root) {
+  if (listen_socket >= 0) return false;
   listen_socket = open_listen_socket(address, port);
   if (listen_socket < 0) return false;
   web_root = root;

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Listens on address:port (numeric IPv4 or IPv6, or a host name that resolves locally) and
-// serves web_root. Returns false, with one line on stderr, when the socket cannot be had.
+// serves web_root. Returns false, with one line on stderr, when the socket cannot be had; there
+// is one listener per process, so also while it runs already.
 bool listener_start(const std::string& address, uint16_t port, const std::string& web_root);
 // Connections meant for the VNC server since the last call; the caller owns them from now on.
 std::vector<int> listener_take_vnc();

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "host/frontend/frame_diff.h"
+#include "host/frontend/input_queue.h"
 #include "host/frontend/key_table.h"
 #include "host/frontend/live.h"
-#include "host/input.h"
 #include "host/kernel.h"
 #include "host/keys.h"
 
@@ -20,6 +20,7 @@ struct sdl_state {
   SDL_Texture* texture = nullptr;
   frame_copy shown;
   std::vector<frame_rect> changed;
+  input_queue input;
 };
 
 // The program ends on Ctrl-C through its own handler, not through SDL's.
@@ -57,21 +58,19 @@ void sdl_close(sdl_state* s) {
 }
 
 // Characters come as text, already shifted and laid out; other keys by their key code.
-void sdl_text(const char* text) {
+void sdl_text(input_queue* input, const char* text) {
   for (; *text; text++) {
     uint8_t c = uint8_t(*text);
-    if (c >= KEY_PRINTABLE_FIRST && c <= KEY_PRINTABLE_LAST) host_input_key(c);
+    if (key_is_printable(c)) input_queue_key(input, c);
   }
 }
 
-// Returns whether the move key changed.
-bool sdl_key(const SDL_KeyboardEvent& key) {
+void sdl_key(input_queue* input, const SDL_KeyboardEvent& key) {
   if (key_is_move_sdl(key.keysym.sym)) {
-    host_input_move_key(key.type == SDL_KEYDOWN);
-    return true;
+    input_queue_move_key(input, key.type == SDL_KEYDOWN);
+  } else if (key.type == SDL_KEYDOWN) {
+    input_queue_key(input, key_code_from_sdl(key.keysym.sym));
   }
-  if (key.type == SDL_KEYDOWN) host_input_key(key_code_from_sdl(key.keysym.sym));
-  return false;
 }
 
 void sdl_show(sdl_state* s) {
@@ -79,9 +78,8 @@ void sdl_show(sdl_state* s) {
   SDL_RenderPresent(s->renderer);
 }
 
-// Returns false when the window was closed. The core samples the button and the move key once
-// per main-loop iteration, so a change of either ends this poll: the rest waits in SDL's queue
-// and a quick click never has its press and release in the same iteration.
+// Returns false when the window was closed. Input goes through the queue, which hands it to
+// the core at the pace the core samples it.
 bool sdl_poll(sdl_state* s) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -89,26 +87,28 @@ bool sdl_poll(sdl_state* s) {
       case SDL_QUIT:
         return false;
       case SDL_MOUSEMOTION:
-        host_input_pointer(uint16_t(event.motion.x), uint16_t(event.motion.y));
+        input_queue_pointer(&s->input, uint16_t(event.motion.x), uint16_t(event.motion.y),
+                            (event.motion.state & SDL_BUTTON_LMASK) != 0);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT) break;
-        host_input_pointer(uint16_t(event.button.x), uint16_t(event.button.y));
-        host_input_button(event.type == SDL_MOUSEBUTTONDOWN);
-        return true;
+        input_queue_pointer(&s->input, uint16_t(event.button.x), uint16_t(event.button.y),
+                            event.type == SDL_MOUSEBUTTONDOWN);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (sdl_key(event.key)) return true;
+        sdl_key(&s->input, event.key);
         break;
       case SDL_TEXTINPUT:
-        sdl_text(event.text.text);
+        sdl_text(&s->input, event.text.text);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) sdl_show(s);
         break;
     }
   }
+  input_queue_apply(&s->input);
   return true;
 }
 

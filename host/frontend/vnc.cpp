@@ -4,15 +4,14 @@
 #include <rfb/rfb.h>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "host/frontend/frame_diff.h"
+#include "host/frontend/input_queue.h"
 #include "host/frontend/key_table.h"
 #include "host/frontend/listener.h"
 #include "host/frontend/live.h"
-#include "host/input.h"
 #include "host/kernel.h"
 
 namespace {
@@ -21,20 +20,11 @@ namespace {
 constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
 constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
 
-// The pointer and the move key as a client reported them, in order, waiting for the core.
-struct level_event {
-  bool move_key;  // false: a pointer event
-  uint16_t x, y;
-  bool down;  // left button down, or move key held
-};
-
 struct vnc_state {
   rfbScreenInfoPtr screen = nullptr;
   frame_copy shown;  // what clients are sent: the framebuffer as last compared
   std::vector<frame_rect> changed;
-  std::deque<level_event> levels;
-  bool button = false;
-  bool move_key = false;
+  input_queue input;
 };
 
 vnc_state* state_of(rfbClientPtr client) {
@@ -47,35 +37,16 @@ uint16_t clamp(int value, uint32_t size) {
 
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
   vnc_state* s = state_of(client);
-  s->levels.push_back(
-      {false, clamp(x, s->shown.width), clamp(y, s->shown.height), (buttons & 1) != 0});
+  input_queue_pointer(&s->input, clamp(x, s->shown.width), clamp(y, s->shown.height),
+                      (buttons & 1) != 0);
 }
 
 void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
+  input_queue* input = &state_of(client)->input;
   if (key_is_move_keysym(keysym)) {
-    state_of(client)->levels.push_back({true, 0, 0, down != 0});
+    input_queue_move_key(input, down != 0);
   } else if (down) {
-    host_input_key(key_code_from_keysym(keysym));
-  }
-}
-
-// The core samples the button and the move key once per main-loop iteration, and a client may
-// send a press and its release in one packet: events are handed on in order up to the first
-// change of either, the rest waits for the next iteration.
-void vnc_apply_levels(vnc_state* s) {
-  while (!s->levels.empty()) {
-    level_event event = s->levels.front();
-    s->levels.pop_front();
-    bool& level = event.move_key ? s->move_key : s->button;
-    if (!event.move_key) host_input_pointer(event.x, event.y);
-    if (event.down == level) continue;
-    level = event.down;
-    if (event.move_key) {
-      host_input_move_key(level);
-    } else {
-      host_input_button(level);
-    }
-    return;
+    input_queue_key(input, key_code_from_keysym(keysym));
   }
 }
 
@@ -90,7 +61,7 @@ void vnc_lossless(rfbClientPtr client) {
 bool vnc_poll(vnc_state* s) {
   for (int socket : listener_take_vnc()) rfbNewClient(s->screen, socket);
   rfbProcessEvents(s->screen, 0);
-  vnc_apply_levels(s);
+  input_queue_apply(&s->input);
   return true;
 }
 

@@ -1,0 +1,55 @@
+// Live input paced to the main loop: see input_queue.h.
+#include "host/frontend/input_queue.h"
+
+#include "host/input.h"
+
+namespace {
+
+bool is_change(const input_queue* queue, const input_event& event) {
+  if (event.kind == input_kind::move_key) return event.down != queue->move_key;
+  return event.kind == input_kind::pointer && event.down != queue->button;
+}
+
+void hand_over(input_queue* queue, const input_event& event) {
+  switch (event.kind) {
+    case input_kind::key:
+      host_input_key(event.code);
+      break;
+    case input_kind::move_key:
+      queue->move_key = event.down;
+      host_input_move_key(event.down);
+      break;
+    case input_kind::pointer:
+      queue->button = event.down;
+      host_input_pointer(event.x, event.y);
+      host_input_button(event.down);
+      break;
+  }
+}
+
+}  // namespace
+
+void input_queue_pointer(input_queue* queue, uint16_t x, uint16_t y, bool button_down) {
+  queue->events.push_back({input_kind::pointer, x, y, button_down, 0});
+}
+
+void input_queue_move_key(input_queue* queue, bool held) {
+  queue->events.push_back({input_kind::move_key, 0, 0, held, 0});
+}
+
+void input_queue_key(input_queue* queue, uint16_t code) {
+  queue->events.push_back({input_kind::key, 0, 0, false, code});
+}
+
+void input_queue_apply(input_queue* queue) {
+  bool moved = false;
+  while (!queue->events.empty()) {
+    input_event event = queue->events.front();
+    bool change = is_change(queue, event);
+    if (change && moved) return;
+    queue->events.pop_front();
+    hand_over(queue, event);
+    if (change) return;
+    moved = moved || event.kind == input_kind::pointer;
+  }
+}
