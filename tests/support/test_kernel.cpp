@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@ namespace {
 
 test_kernel* current;
 
+// Client tasks (threads) call into the kernel at the same time as the main loop: the page
+// accounting and the logs are kept under one lock.
+std::mutex kernel_mutex;
+
 struct task_record {
   uint8_t bytes[128];
 };
@@ -17,16 +22,18 @@ thread_local task_record thread_task;
 thread_local uint64_t thread_task_id = 1;
 
 void* alloc_page(uint64_t pages) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   if (pages == 0 || current->pages_in_use + pages > current->page_limit) return nullptr;
   void* address = std::aligned_alloc(PAGE_BYTES, pages * PAGE_BYTES);
   std::memset(address, 0, pages * PAGE_BYTES);
   current->pages_in_use += pages;
   current->allocations[address] = pages;
-  current->table.page_available -= pages;
+  __atomic_fetch_sub(&current->table.page_available, pages, __ATOMIC_RELAXED);
   return address;
 }
 
 uint64_t release_page(void* address, uint64_t pages) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   auto found = current->allocations.find(address);
   if (found == current->allocations.end()) {
     ADD_FAILURE() << "memory_release_page of an address never allocated";
@@ -34,13 +41,14 @@ uint64_t release_page(void* address, uint64_t pages) {
   }
   EXPECT_EQ(found->second, pages) << "memory_release_page with another page count";
   current->pages_in_use -= found->second;
-  current->table.page_available += found->second;
+  __atomic_fetch_add(&current->table.page_available, found->second, __ATOMIC_RELAXED);
   current->allocations.erase(found);
   std::free(address);
   return 1;
 }
 
 void* share(uint64_t space, void* address, uint64_t pages) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   current->shares.push_back({space, address, pages});
   return address;
 }
@@ -54,6 +62,7 @@ uint64_t task_id() { return thread_task_id; }
 uint8_t* task_record_address() { return thread_task.bytes; }
 
 uint64_t exec(const char* name, uint64_t length, uint64_t, uint64_t) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   current->exec_calls.emplace_back(name, length);
   return 0;
 }
@@ -68,6 +77,7 @@ uint16_t key_read() {
 }
 
 uint64_t ipc_send(uint64_t task, const void* message) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   test_kernel_message m{task, {}};
   std::memcpy(m.bytes, message, sizeof m.bytes);
   current->messages.push_back(m);
@@ -75,6 +85,7 @@ uint64_t ipc_send(uint64_t task, const void* message) {
 }
 
 uint64_t task_close(uint64_t task) {
+  std::lock_guard<std::mutex> hold(kernel_mutex);
   current->closed_tasks.push_back(task);
   return 1;
 }
