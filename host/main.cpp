@@ -7,9 +7,7 @@
 #include "host/frontend/frontend.h"
 #include "host/frontend/live.h"
 #include "host/options.h"
-#if TESSERA_PREVIEW
 #include "host/preview.h"
-#endif
 
 namespace {
 
@@ -36,14 +34,8 @@ int run_frontend(const host_options& options) {
 }
 
 int run_preview(const host_options& options) {
-#if TESSERA_PREVIEW
   return preview_run(options.preview.c_str(), options.width, options.height,
                      options.screenshot.c_str());
-#else
-  (void)options;
-  std::fprintf(stderr, "tessera: --preview is not built yet\n");
-  return 2;
-#endif
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ const char HOST_USAGE[] =
     "       tessera --preview FILE.json [--size WxH] --screenshot FILE.png\n"
     "       tessera --help | --version\n"
     "\n"
-    "  --frontend NAME      headless (writes PNG files), sdl (a window) or vnc (a VNC server)\n"
+    "  --frontend NAME      headless (writes PNG files), sdl (a window) or vnc (a VNC server;\n"
+    "                       a browser page too); default: sdl with a display, else vnc\n"
     "  --size WxH           screen size, 64x64 to 4096x4096 (default 1024x768; 300x200 for\n"
     "                       --preview)\n"
     "  --assets DIR         read wallpaper.tga and cursor.tga from DIR instead of the built-in\n"
@@ -28,7 +29,8 @@ const char HOST_USAGE[] =
     "  --vnc-port N         vnc: port (default 5900)\n"
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an expect line failed, 2 bad arguments or a bad script line.\n";
+    "Exit status: 0 done, 1 an expect line failed, 2 bad arguments, a bad script line, a\n"
+    "missing asset or a file that cannot be written.\n";
 
 namespace {
 

@@ -14,6 +14,11 @@
 
 namespace {
 
+// A desktop pixel of the 800x600 screen that nothing covers after start-up: right of the
+// overlay, below the build line, beside the centred debug window, above the taskbar.
+constexpr uint32_t PROBE_X = 700;
+constexpr uint32_t PROBE_Y = 100;
+
 struct outcome {
   int status;
   std::string said;  // stderr
@@ -31,10 +36,11 @@ class tessera_program : public ::testing::Test {
 
   std::string path(const std::string& name) const { return (directory / name).string(); }
 
+  // Runs the headless front end with `arguments`.
   outcome run(const std::string& arguments) const {
     std::string said = path("stderr.txt");
-    int status =
-        std::system((std::string(TESSERA_BINARY) + " " + arguments + " 2>" + said).c_str());
+    std::string command = std::string(TESSERA_BINARY) + " --frontend headless " + arguments;
+    int status = std::system((command + " >/dev/null 2>" + said).c_str());
     std::ifstream file(said);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
@@ -65,8 +71,8 @@ std::vector<uint32_t> pixels_of(const std::string& file, uint32_t* width) {
 }
 
 TEST_F(tessera_program, a_headless_screenshot_is_the_same_every_time) {
-  outcome first = run("--frontend headless --size 800x600 --screenshot " + path("a.png"));
-  outcome second = run("--frontend headless --size 800x600 --screenshot " + path("b.png"));
+  outcome first = run("--size 800x600 --screenshot " + path("a.png"));
+  outcome second = run("--size 800x600 --screenshot " + path("b.png"));
   ASSERT_EQ(first.status, 0) << first.said;
   ASSERT_EQ(second.status, 0) << second.said;
   std::vector<uint8_t> a = bytes_of(path("a.png"));
@@ -76,15 +82,16 @@ TEST_F(tessera_program, a_headless_screenshot_is_the_same_every_time) {
   uint32_t width = 0;
   std::vector<uint32_t> pixels = pixels_of(path("a.png"), &width);
   ASSERT_EQ(pixels.size(), 800u * 600);
-  EXPECT_EQ(pixels[300 * width + 400], assets_wallpaper_pixel(400, 300, 800, 600));
+  EXPECT_EQ(pixels[PROBE_Y * width + PROBE_X], assets_wallpaper_pixel(PROBE_X, PROBE_Y, 800, 600));
 }
 
 TEST_F(tessera_program, a_script_whose_expectations_hold_exits_0) {
   char expected[16];
-  std::snprintf(expected, sizeof expected, "0x%08X", assets_wallpaper_pixel(400, 300, 800, 600));
+  std::snprintf(expected, sizeof expected, "0x%08X",
+                assets_wallpaper_pixel(PROBE_X, PROBE_Y, 800, 600));
   write("ok.script",
         "# the desktop shows the wallpaper\nframes 2\nmove 10 10\nframes 1\n"
-        "expect-pixel 400 300 " +
+        "expect-pixel 700 100 " +
             std::string(expected) + "\nscreenshot " + path("shot.png") + "\n");
   outcome result = run("--size 800x600 --script " + path("ok.script"));
   EXPECT_EQ(result.status, 0) << result.said;
@@ -92,13 +99,13 @@ TEST_F(tessera_program, a_script_whose_expectations_hold_exits_0) {
 }
 
 TEST_F(tessera_program, a_failed_expectation_exits_1_with_both_values) {
-  write("fail.script", "frames 1\nexpect-pixel 400 300 0x00000000\n");
+  write("fail.script", "frames 1\nexpect-pixel 700 100 0x00000000\n");
   outcome result = run("--size 800x600 --script " + path("fail.script"));
   EXPECT_EQ(result.status, 1);
   char message[128];
   std::snprintf(message, sizeof message,
-                ":2: expect-pixel 400 300: expected 0x00000000, got 0x%08X",
-                assets_wallpaper_pixel(400, 300, 800, 600));
+                ":2: expect-pixel 700 100: expected 0x00000000, got 0x%08X",
+                assets_wallpaper_pixel(PROBE_X, PROBE_Y, 800, 600));
   EXPECT_NE(result.said.find(message), std::string::npos) << result.said;
 }
 
@@ -130,7 +137,7 @@ TEST_F(tessera_program, assets_come_from_the_directory_given) {
       .write(reinterpret_cast<const char*>(wallpaper.data()), std::streamsize(wallpaper.size()));
   std::ofstream(path("cursor.tga"), std::ios::binary)
       .write(reinterpret_cast<const char*>(cursor.data()), std::streamsize(cursor.size()));
-  write("black.script", "frames 1\nexpect-pixel 400 300 0xFF000000\n");
+  write("black.script", "frames 1\nexpect-pixel 700 100 0xFF000000\n");
   outcome result =
       run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
   EXPECT_EQ(result.status, 0) << result.said;
