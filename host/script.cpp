@@ -22,6 +22,7 @@ enum value_kind : uint8_t {
   VALUE_CLOCK,   // HH:MM:SS
   VALUE_TEXT,    // a program or file name
   VALUE_COLOUR,  // 0xAARRGGBB
+  VALUE_KIND_COUNT,
 };
 
 using command_run = int (*)(const host_script_step& step, const host_script_target& target,
@@ -126,45 +127,75 @@ bool hex_prefixed(const std::string& text) {
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-// Reads one value; false with what was expected in `expects`.
-bool parse_value(value_kind kind, const std::string& token, uint16_t width, uint16_t height,
-                 host_script_step& step, uint64_t* value, std::string& expects) {
-  switch (kind) {
-    case VALUE_COUNT:
-      expects = "a count of iterations";
-      return parse_unsigned(token, 10, HOST_FRAMES_MAX, value);
-    case VALUE_X:
-      expects = "a column from 0 to " + std::to_string(width - 1);
-      return parse_unsigned(token, 10, width - 1u, value);
-    case VALUE_Y:
-      expects = "a row from 0 to " + std::to_string(height - 1);
-      return parse_unsigned(token, 10, height - 1u, value);
-    case VALUE_SWITCH:
-      expects = "on or off";
-      *value = token == "on";
-      return token == "on" || token == "off";
-    case VALUE_KEY:
-      expects = "a key code from 1 to 65535";
-      return (hex_prefixed(token) ? parse_unsigned(token.substr(2), 16, 65535, value)
-                                  : parse_unsigned(token, 10, 65535, value)) &&
-             *value != 0;
-    case VALUE_CLOCK: {
-      expects = "HH:MM:SS";
-      uint32_t seconds;
-      if (!host_clock_parse(token.c_str(), &seconds)) return false;
-      *value = seconds;
-      return true;
-    }
-    case VALUE_TEXT:
-      step.text = token;
-      return true;
-    case VALUE_COLOUR:
-      expects = "0xAARRGGBB";
-      return token.size() == 10 && hex_prefixed(token) &&
-             parse_unsigned(token.substr(2), 16, 0xFFFFFFFF, value);
-  }
-  return false;
+// Each kind of value: how it is read from its word (the screen bounds positions) and what it
+// must look like, for the error message.
+struct value_reader {
+  bool (*read)(const std::string& word, uint16_t width, uint16_t height, uint64_t* value);
+  std::string (*expects)(uint16_t width, uint16_t height);
+};
+
+bool read_count(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  return parse_unsigned(word, 10, HOST_FRAMES_MAX, value);
 }
+bool read_x(const std::string& word, uint16_t width, uint16_t, uint64_t* value) {
+  return parse_unsigned(word, 10, width - 1u, value);
+}
+bool read_y(const std::string& word, uint16_t, uint16_t height, uint64_t* value) {
+  return parse_unsigned(word, 10, height - 1u, value);
+}
+bool read_switch(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  *value = word == "on";
+  return word == "on" || word == "off";
+}
+bool read_key(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  bool read = hex_prefixed(word) ? parse_unsigned(word.substr(2), 16, 65535, value)
+                                 : parse_unsigned(word, 10, 65535, value);
+  return read && *value != 0;
+}
+bool read_clock(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  uint32_t seconds;
+  if (!host_clock_parse(word.c_str(), &seconds)) return false;
+  *value = seconds;
+  return true;
+}
+bool read_text(const std::string&, uint16_t, uint16_t, uint64_t*) {
+  return true;
+}
+bool read_colour(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  return word.size() == 10 && hex_prefixed(word) &&
+         parse_unsigned(word.substr(2), 16, 0xFFFFFFFF, value);
+}
+
+std::string expects_count(uint16_t, uint16_t) {
+  return "a count of iterations";
+}
+std::string expects_x(uint16_t width, uint16_t) {
+  return "a column from 0 to " + std::to_string(width - 1);
+}
+std::string expects_y(uint16_t, uint16_t height) {
+  return "a row from 0 to " + std::to_string(height - 1);
+}
+std::string expects_switch(uint16_t, uint16_t) {
+  return "on or off";
+}
+std::string expects_key(uint16_t, uint16_t) {
+  return "a key code from 1 to 65535";
+}
+std::string expects_clock(uint16_t, uint16_t) {
+  return "HH:MM:SS";
+}
+std::string expects_text(uint16_t, uint16_t) {
+  return "a name";
+}
+std::string expects_colour(uint16_t, uint16_t) {
+  return "0xAARRGGBB";
+}
+
+constexpr value_reader VALUE_READERS[VALUE_KIND_COUNT] = {
+    {read_count, expects_count},   {read_x, expects_x},           {read_y, expects_y},
+    {read_switch, expects_switch}, {read_key, expects_key},       {read_clock, expects_clock},
+    {read_text, expects_text},     {read_colour, expects_colour},
+};
 
 const command_row* find_command(const std::string& name, uint32_t* index) {
   for (uint32_t i = 0; i < COMMAND_COUNT; i++) {
@@ -198,11 +229,13 @@ bool parse_line(const std::vector<std::string>& words, uint16_t width, uint16_t 
     return false;
   }
   for (int i = 0; i < row->value_count; i++) {
-    std::string expects;
-    if (!parse_value(row->kinds[i], words[i + 1], width, height, step, &step.values[i], expects)) {
-      reason = words[0] + " needs " + expects + ", not '" + words[i + 1] + "'";
+    const value_reader& reader = VALUE_READERS[row->kinds[i]];
+    if (!reader.read(words[i + 1], width, height, &step.values[i])) {
+      reason =
+          words[0] + " needs " + reader.expects(width, height) + ", not '" + words[i + 1] + "'";
       return false;
     }
+    if (row->kinds[i] == VALUE_TEXT) step.text = words[i + 1];
   }
   return true;
 }

@@ -13,10 +13,10 @@ struct point {
 };
 
 // The arrow's outline, tip at the top-left corner of pixel (0, 0).
-constexpr point CURSOR_SHAPE[] = {{0.0, 0.0},  {0.0, 16.5}, {4.0, 12.8}, {6.9, 19.2},
-                                  {9.6, 18.0}, {6.8, 11.8}, {11.8, 11.8}};
+constexpr point CURSOR_SHAPE[] = {{0.0, 0.0},   {0.0, 17.0}, {4.1, 13.3}, {6.9, 19.7},
+                                  {10.3, 18.3}, {7.5, 12.1}, {12.0, 12.1}};
 constexpr int CURSOR_CORNERS = sizeof CURSOR_SHAPE / sizeof CURSOR_SHAPE[0];
-constexpr double CURSOR_OUTLINE = 1.1;  // outline width in pixels
+constexpr double CURSOR_OUTLINE = 1.0;  // outline width in pixels
 constexpr int CURSOR_SAMPLES = 4;       // per axis
 
 bool inside(point p) {

@@ -1,0 +1,60 @@
+// The built-in images: what the writer encodes, the core's decoder gives back, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "draw/tga.h"
+#include "tools/assets/assets.h"
+#include "tools/assets/tga_write.h"
+
+namespace {
+
+std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels(uint64_t(width) * height, 0x12345678);
+  EXPECT_EQ(tga_decode(file.data(), pixels.data(), file.size()), 1u);
+  return pixels;
+}
+
+// Runs longer than one packet, lone pixels between runs, and runs that reach a row's end: the
+// packets never cross a row.
+TEST(assets, run_length_packets_round_trip) {
+  constexpr uint16_t width = 300, height = 3;
+  std::vector<uint32_t> pixels(width * height);
+  for (uint32_t i = 0; i < pixels.size(); i++) {
+    uint32_t x = i % width;
+    pixels[i] = 0xFF000000u | (x < 200 ? 0x00AA00u : x % 3 == 0 ? x : 0x0000FFu + (i / width));
+  }
+  std::vector<uint8_t> file = tga_write_rle24(pixels, width, height);
+  EXPECT_EQ(file[2], 10);
+  EXPECT_LT(file.size(), pixels.size() * 3);
+  EXPECT_EQ(decoded(file, width, height), pixels);
+}
+
+TEST(assets, the_wallpaper_decodes_to_its_pixels) {
+  constexpr uint16_t width = 320, height = 200;
+  std::vector<uint32_t> pixels = decoded(assets_wallpaper_tga(width, height), width, height);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      ASSERT_EQ(pixels[y * width + x], assets_wallpaper_pixel(x, y, width, height))
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(assets, the_cursor_is_an_outlined_arrow_with_alpha) {
+  std::vector<uint32_t> pixels =
+      decoded(assets_cursor_tga(), ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
+  for (uint32_t y = 0; y < ASSETS_CURSOR_HEIGHT; y++) {
+    for (uint32_t x = 0; x < ASSETS_CURSOR_WIDTH; x++) {
+      ASSERT_EQ(pixels[y * ASSETS_CURSOR_WIDTH + x], assets_cursor_pixel(x, y));
+    }
+  }
+  EXPECT_EQ(assets_cursor_pixel(0, 5), 0xFF000000u);  // the outline along the left edge
+  EXPECT_EQ(assets_cursor_pixel(3, 8), 0xFFFFFFFFu);  // the fill
+  EXPECT_EQ(assets_cursor_pixel(11, 2), 0u);          // beside the arrow: transparent
+  uint32_t edge = assets_cursor_pixel(4, 4) >> 24;    // on the slanted edge: partly covered
+  EXPECT_GT(edge, 0u);
+  EXPECT_LT(edge, 255u);
+}
+
+}  // namespace
