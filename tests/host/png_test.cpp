@@ -1,0 +1,66 @@
+// PNG writing: colours and alpha come back as written, opaque files ignore alpha, and a failed
+// write says so on one line.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "host/png.h"
+
+namespace {
+
+struct read_back {
+  uint32_t format;
+  std::vector<uint32_t> pixels;
+};
+
+read_back read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  read_back result{image.format, {}};
+  image.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
+  result.pixels.resize(uint64_t(image.width) * image.height);
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr));
+  return result;
+}
+
+std::string temporary(const char* name) {
+  return (std::filesystem::temp_directory_path() /
+          ("tessera-png-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+const std::vector<uint32_t> PIXELS = {0xFF102030, 0x80405060, 0x00708090,
+                                      0xFFFFFFFF, 0x01000000, 0xC0A0B0C0};
+
+TEST(png, alpha_is_kept_when_asked) {
+  std::string path = temporary("alpha.png");
+  ASSERT_TRUE(png_write(path.c_str(), PIXELS.data(), 3, 2, true));
+  read_back image = read_png(path);
+  EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  EXPECT_EQ(image.pixels, PIXELS);
+  std::filesystem::remove(path);
+}
+
+TEST(png, opaque_files_ignore_alpha) {
+  std::string path = temporary("opaque.png");
+  ASSERT_TRUE(png_write(path.c_str(), PIXELS.data(), 3, 2, false));
+  read_back image = read_png(path);
+  EXPECT_FALSE(image.format & PNG_FORMAT_FLAG_ALPHA);
+  for (size_t i = 0; i < PIXELS.size(); i++) {
+    EXPECT_EQ(image.pixels[i], PIXELS[i] | 0xFF000000u) << i;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(png, a_failed_write_says_so_on_one_line) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(png_write("/nonexistent/x.png", PIXELS.data(), 3, 2, false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessera: cannot write /nonexistent/x.png: No such file or directory\n");
+}
+
+}  // namespace
