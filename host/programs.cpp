@@ -12,9 +12,14 @@
 
 namespace {
 
+struct program_thread {
+  uint64_t task;
+  std::thread thread;
+};
+
 std::mutex programs_mutex;
 std::map<std::string, host_program_entry> registry;
-std::vector<std::thread> running;
+std::vector<program_thread> running;
 
 void run(uint64_t task, host_program_entry entry) {
   host_task_bind_thread(task);
@@ -22,6 +27,20 @@ void run(uint64_t task, host_program_entry entry) {
   entry();
   host_task_end(task);
   host_scheduler_task_finished(task);
+}
+
+// A program's thread leaves the scheduler as the last thing it does, so joining it then takes no
+// time. Finished threads are joined at the next exec: a long session keeps no thread (and no
+// stack) for each program it ever ran. Called with programs_mutex held.
+void join_finished() {
+  for (auto it = running.begin(); it != running.end();) {
+    if (host_scheduler_has_task(it->task)) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = running.erase(it);
+  }
 }
 
 }  // namespace
@@ -40,19 +59,25 @@ uint64_t host_exec(const char* name, uint64_t name_length, uint64_t, uint64_t) {
     std::lock_guard<std::mutex> lock(programs_mutex);
     auto found = registry.find(std::string(name, name_length));
     if (found == registry.end()) return 0;
+    join_finished();
     task = host_task_add();
     host_scheduler_task_added(task);
-    running.emplace_back(run, task, found->second);
+    running.push_back({task, std::thread(run, task, found->second)});
   }
   host_scheduler_settle();
   return task;
 }
 
 void host_programs_join() {
-  std::vector<std::thread> threads;
+  std::vector<program_thread> threads;
   {
     std::lock_guard<std::mutex> lock(programs_mutex);
     threads.swap(running);
   }
-  for (std::thread& thread : threads) thread.join();
+  for (program_thread& program : threads) program.thread.join();
+}
+
+uint64_t host_programs_threads() {
+  std::lock_guard<std::mutex> lock(programs_mutex);
+  return running.size();
 }

@@ -13,3 +13,5 @@ void host_program_register(const char* name, host_program_entry entry);
 uint64_t host_exec(const char* name, uint64_t name_length, uint64_t, uint64_t);
 // Waits for every program thread started so far to finish.
 void host_programs_join();
+// Program threads not joined yet: the running ones, and those that finished since the last exec.
+uint64_t host_programs_threads();

@@ -100,11 +100,6 @@ bool block(uint64_t id, uint64_t generation, uint64_t deadline, real_clock::time
   return woken(t);
 }
 
-bool is_program_task(uint64_t id) {
-  std::lock_guard<std::mutex> lock(mutex);
-  return tasks.count(id) != 0;
-}
-
 uint64_t generation_of(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex);
   return tasks[id].generation;
@@ -137,6 +132,11 @@ void host_scheduler_task_finished(uint64_t task) {
   changed.notify_all();
 }
 
+bool host_scheduler_has_task(uint64_t task) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return tasks.count(task) != 0;
+}
+
 void host_scheduler_wake(uint64_t task) {
   std::lock_guard<std::mutex> lock(mutex);
   auto found = tasks.find(task);
@@ -149,7 +149,7 @@ void host_scheduler_wake(uint64_t task) {
 // that comes between the look and the block is never lost.
 host_wait_result host_task_wait(host_message* message, uint64_t timeout_ms) {
   uint64_t id = host_task_id_current();
-  if (!is_program_task(id)) return HOST_WAIT_ENDING;  // no thread of its own to block
+  if (!host_scheduler_has_task(id)) return HOST_WAIT_ENDING;  // no thread of its own to block
   bool forever = timeout_ms == UINT64_MAX;
   uint64_t deadline = virtual_deadline(timeout_ms);
   real_clock::time_point real_end =

@@ -33,6 +33,8 @@ void host_scheduler_start(bool virtual_time, const uint64_t* microtime);
 void host_scheduler_task_added(uint64_t task);
 void host_scheduler_task_begin(uint64_t task);
 void host_scheduler_task_finished(uint64_t task);
+// Whether `task` is a program task whose thread has not finished.
+bool host_scheduler_has_task(uint64_t task);
 
 // Something arrived for `task` (a message, a close request): its wait looks again.
 void host_scheduler_wake(uint64_t task);

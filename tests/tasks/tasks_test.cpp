@@ -113,6 +113,16 @@ TEST_F(tasks_test, TaskCloseEndsTheTaskAndReturnsEveryPage) {
   EXPECT_EQ(kernel_read(kernel->task_count), 2u);
 }
 
+TEST_F(tasks_test, FinishedProgramThreadsAreJoinedAtTheNextExec) {
+  for (int round = 0; round < 3; round++) {
+    kernel->task_close(exec("console"));
+    iterate(ITERATIONS_TO_FREE);
+  }
+  EXPECT_EQ(host_programs_threads(), 2u);  // debug, and the console that ended last
+  exec("console");
+  EXPECT_EQ(host_programs_threads(), 2u);  // debug and the new console
+}
+
 TEST_F(tasks_test, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
   iterate(1);
   uint64_t objects = object_count();
