@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -87,7 +88,8 @@ void client_run(uint64_t task, int cycles, std::atomic<int>* failures) {
     kernel->hook_flush(random() % 4096);  // most likely someone else's window, or nobody's
     window_rename(random, random() % 4096);
     kernel->hook_release_task(task);
-    while (task_has_objects(task)) std::this_thread::yield();
+    // polled gently: spinning clients would starve the main loop that frees their objects
+    while (task_has_objects(task)) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
 
