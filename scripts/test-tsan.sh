@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The concurrency stress test under ThreadSanitizer: eight client threads create, rename, flush
 # and end windows while the main loop runs. Usage: scripts/test-tsan.sh [cycles per client]
-# (default 250, 2000 cycles in all; the debug and ASan builds run the same test with fewer cycles through ctest).
+# (default 250, 2000 cycles in all; the debug and ASan builds run the same test with fewer
+# cycles through ctest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cycles="${1:-250}"
