@@ -15,19 +15,11 @@ thread_local const client_binding* binding = nullptr;
 // Thrown by client_exit and caught by client_run: unwinding runs the program's destructors.
 struct client_exit_request {};
 
-// The system compiles the interface text in place (it squeezes it), so it gets a copy in the
-// client's own memory. The descriptor's width and height come back as the full size only when
-// an interface was built; the window is two pixels larger either way.
-void window_fill(client_window* window, const client_descriptor& descriptor, uint16_t width,
-                 uint16_t height) {
-  window->pixels = reinterpret_cast<uint32_t*>(descriptor.base_address);
-  window->width = static_cast<uint16_t>(width + 2);
-  window->height = static_cast<uint16_t>(height + 2);
-  window->id = descriptor.id;
-}
-
 }  // namespace
 
+// The system squeezes the interface text in place, so it gets a copy in the client's own memory.
+// The descriptor's width and height come back as the full size only when an interface was built;
+// the window is two pixels larger either way.
 bool client_window_create(client_window* window, uint16_t width, uint16_t height,
                           const char* interface_text) {
   std::string text = interface_text ? interface_text : "";
@@ -35,15 +27,20 @@ bool client_window_create(client_window* window, uint16_t width, uint16_t height
   descriptor.width = width;
   descriptor.height = height;
   descriptor.properties = interface_text ? reinterpret_cast<uint64_t>(text.data()) : 0;
-  kernel_read(binding->table->hook_create)(&descriptor);
   *window = client_window{};
+  hook_create_function create = kernel_read(binding->table->hook_create);
+  if (!create) return false;
+  create(&descriptor);
   if (descriptor.id == 0 || descriptor.base_address == 0) return false;
-  window_fill(window, descriptor, width, height);
+  *window = client_window{reinterpret_cast<uint32_t*>(descriptor.base_address),
+                          static_cast<uint16_t>(width + 2), static_cast<uint16_t>(height + 2),
+                          descriptor.id};
   return true;
 }
 
 void client_window_flush(const client_window* window) {
-  kernel_read(binding->table->hook_flush)(window->id);
+  hook_flush_function flush = kernel_read(binding->table->hook_flush);
+  if (flush) flush(window->id);
 }
 
 void client_window_rename(const client_window* window, const char* name, uint64_t length) {
@@ -52,7 +49,8 @@ void client_window_rename(const client_window* window, const char* name, uint64_
   uint8_t buffer[CLIENT_NAME_CAPACITY + 1] = {};
   uint64_t kept = length < CLIENT_NAME_CAPACITY ? length : CLIENT_NAME_CAPACITY;
   std::memcpy(buffer, name, kept);
-  kernel_read(binding->table->hook_rename)(window->id, buffer, kept);
+  hook_rename_function rename = kernel_read(binding->table->hook_rename);
+  if (rename) rename(window->id, buffer, kept);
 }
 
 client_wait_result client_wait(client_message* message, uint64_t timeout_ms) {

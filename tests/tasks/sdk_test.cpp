@@ -100,6 +100,19 @@ TEST_F(sdk_test, TheInterfaceTextIsACopy) {
   EXPECT_EQ(INTERFACE_TEXT[0], '{');
 }
 
+TEST_F(sdk_test, WithoutTheSystemsHooksWindowCallsDoNothing) {
+  fake->table.hook_create = nullptr;
+  fake->table.hook_rename = nullptr;
+  fake->table.hook_flush = nullptr;
+  run([] {
+    created = client_window_create(&window_seen, 10, 10, nullptr);
+    client_window_flush(&window_seen);
+    client_window_rename(&window_seen, "x", 1);
+  });
+  EXPECT_FALSE(created);
+  EXPECT_EQ(window_seen.id, 0u);
+}
+
 TEST_F(sdk_test, AFailedCreateZeroesTheWindow) {
   fake->create_fails = true;
   window_seen = client_window{fake_pixels, 5, 5, 9};
