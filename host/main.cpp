@@ -22,9 +22,13 @@ constexpr frontend_row FRONTENDS[] = {
     {"vnc", vnc_run},
 };
 
-// Without --frontend: sdl when a display is available, otherwise vnc.
+// Without --frontend, the options of a headless run (--script, --frames, --screenshot) choose
+// it; otherwise sdl when a display is available, else vnc.
 int run_frontend(const host_options& options) {
-  if (options.frontend.empty()) return live_run_default(options);
+  if (options.frontend.empty()) {
+    bool headless = !options.script.empty() || options.frames >= 0 || !options.screenshot.empty();
+    return headless ? headless_run(options) : live_run_default(options);
+  }
   const char* name = options.frontend.c_str();
   for (const frontend_row& row : FRONTENDS) {
     if (std::strcmp(row.name, name) == 0) return row.run(options);
