@@ -188,14 +188,17 @@ void host_scheduler_sleep(uint64_t milliseconds) {
   host_scheduler_settle();
 }
 
-bool host_scheduler_release_all() {
+void host_scheduler_release_all() {
   std::unique_lock<std::mutex> lock(mutex);
   if (mode == schedule_mode::deterministic) mode = schedule_mode::free_virtual;
   turn = 0;
   for (auto& [id, t] : tasks) t.generation++;
   changed.notify_all();
-  return changed.wait_for(lock, std::chrono::milliseconds(HOST_SETTLE_LIMIT_MS),
-                          [] { return tasks.empty(); });
+  if (!changed.wait_for(lock, std::chrono::milliseconds(HOST_SETTLE_LIMIT_MS),
+                        [] { return tasks.empty(); })) {
+    std::fprintf(stderr, "tessera: %zu client task(s) did not end when asked; waiting for them\n",
+                 tasks.size());
+  }
 }
 
 bool host_scheduler_deterministic() {

@@ -50,9 +50,9 @@ void host_scheduler_settle();
 // The table's time_sleep: the clock's sleep, then settling.
 void host_scheduler_sleep(uint64_t milliseconds);
 // The kernel is stopping: every task runs freely and every wait looks again (for its close
-// request). Waits up to HOST_SETTLE_LIMIT_MS of real time for every task to finish; false when
-// some did not.
-bool host_scheduler_release_all();
+// request). Waits up to HOST_SETTLE_LIMIT_MS of real time for every task to finish, then says
+// on stderr how many did not: tasks are never killed, and the kernel's stop waits for them.
+void host_scheduler_release_all();
 
 // False once a task kept the run from settling.
 bool host_scheduler_deterministic();
