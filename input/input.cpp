@@ -35,8 +35,17 @@ void input_keyboard() {
   kernel->ipc_send(active->pid, &message);
 }
 
+// Whether a grabbed object follows the pointer: with the move key wherever it was grabbed,
+// without it only by its header. A window whose task has ended is let go: every move would
+// repaint it and so put off its removal for as long as the pointer keeps moving.
+bool drag_follows(const object* selected) {
+  if (!selected || !mouse_left_held) return false;
+  if (object_flags(selected) & OBJECT_FLAG_RELEASE) return false;
+  return kernel_read(kernel->key_move_modifier) != 0 || header_drag;
+}
+
 // The old pointer area is repainted, the cursor object moves to the pointer, and a grabbed
-// window follows: with the move key wherever it was grabbed, without it only by its header.
+// window follows it.
 void input_movement(int16_t dx, int16_t dy) {
   if (dx == 0 && dy == 0) return;
   zone_insert_by_object(cursor);
@@ -44,8 +53,7 @@ void input_movement(int16_t dx, int16_t dy) {
   cursor->y = int16_t(cursor->y + dy);
   object_flags_set(cursor, OBJECT_FLAG_FLUSH);
   object* selected = __atomic_load_n(&object_selected, __ATOMIC_ACQUIRE);
-  bool grabbed = kernel_read(kernel->key_move_modifier) != 0 || header_drag;
-  if (selected && mouse_left_held && grabbed) zone_insert_by_move(selected, dx, dy);
+  if (drag_follows(selected)) zone_insert_by_move(selected, dx, dy);
 }
 
 bool object_contains(const object* o, int32_t px, int32_t py) {

@@ -351,14 +351,17 @@ TEST_F(InputTest, TaskEndingDuringADragLeavesNothingActingOnTheFreedWindow) {
   ASSERT_EQ(header_drag, 1);
   ASSERT_EQ(object_selected, w);
   ASSERT_EQ(object_active, w);
+  pointer(125, 65);
+  scene_iterate();
+  ASSERT_EQ(w->x, 105);
   kernel->hook_release_task(7);
-  for (int i = 1; i <= 3; i++) {  // a window moved in every iteration is repainted, not freed
-    pointer(120 + i, 60 + i);
+  // The pointer keeps moving with the button held: the window is let go, hidden, then freed
+  // (the pass after the hide still sees the flush of the last move).
+  for (int i = 1; i <= 3; i++) {
+    pointer(125 + i, 65 + i);
     scene_iterate();
-    ASSERT_TRUE(object_flags(w) & OBJECT_FLAG_EXIST);
+    EXPECT_EQ(w->x, 105);
   }
-  EXPECT_EQ(w->x, 103);
-  scene_iterate(4);  // the pointer rests: hidden, then freed
   ASSERT_EQ(object_flags(w), 0);
   EXPECT_EQ(object_selected, nullptr);
   EXPECT_NE(object_active, w);
