@@ -8,6 +8,10 @@
 void task_fixture::SetUp() {
   apps_register();
   test_programs_register();
+  start();
+}
+
+void task_fixture::start() {
   host_kernel_config config;
   config.virtual_time = true;
   kernel = host_kernel_start(config);

@@ -15,6 +15,8 @@ class task_fixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A fresh kernel in virtual time, then start-up (which starts "debug").
+  static void start();
   static void iterate(int count);
   static uint64_t exec(const char* name);
   // The client windows of `task`, bottom first (submenu windows included).
@@ -31,5 +33,6 @@ constexpr int DEBUG_WINDOW_HEIGHT = 182;
 constexpr uint64_t DEBUG_TASK = 2;  // the first client task
 
 // Iterations from the end of a task to its objects being freed: a window flushed just before is
-// painted in two passes, then hidden, then freed (one iteration each).
-constexpr int ITERATIONS_TO_FREE = 4;
+// painted in two passes, then hidden, then freed (one iteration each), and an object that stands
+// right after one freed in the same pass waits for the next pass.
+constexpr int ITERATIONS_TO_FREE = 8;

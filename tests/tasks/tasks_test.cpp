@@ -8,6 +8,7 @@
 #include "apps/programs.h"
 #include "host/keys.h"
 #include "host/scheduler.h"
+#include "sdk/host_binding.h"
 #include "sdk/tessera_client.h"
 #include "task_fixture.h"
 #include "test_programs.h"
@@ -123,17 +124,25 @@ TEST_F(tasks_test, FinishedProgramThreadsAreJoinedAtTheNextExec) {
   EXPECT_EQ(host_programs_threads(), 2u);  // debug and the new console
 }
 
+void nothing_main() {}
+
+// The start-up figure is taken on a run whose "debug" does nothing: after the real programs
+// have run and ended, every page and object they had is back.
 TEST_F(tasks_test, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
+  host_program_register("debug", client_host_program<nothing_main>);
+  start();
   iterate(1);
   uint64_t objects = object_count();
   uint64_t pages = host_memory_pages_in_use();
-  uint64_t debug_pages = 0;
-  for (object* o : windows_of(DEBUG_TASK)) debug_pages += pages_for_bytes(o->size_byte) + 1;
-  kernel->task_close(DEBUG_TASK);
+  apps_register();
+  uint64_t debug = exec("debug"), console = exec("console"), gradient = exec("gradient");
+  iterate(2);
+  EXPECT_EQ(object_count(), objects + 4);  // debug's window and submenu, two more windows
+  EXPECT_GT(host_memory_pages_in_use(), pages);
+  for (uint64_t task : {debug, console, gradient}) kernel->task_close(task);
   iterate(ITERATIONS_TO_FREE);
-  EXPECT_EQ(object_count(), objects - 2);
-  // Each debug object had its pixels and one page of element list.
-  EXPECT_EQ(host_memory_pages_in_use(), pages - debug_pages);
+  EXPECT_EQ(object_count(), objects);
+  EXPECT_EQ(host_memory_pages_in_use(), pages);
   EXPECT_EQ(kernel_read(kernel->task_count), 1u);
 }
 
