@@ -30,8 +30,9 @@ const char HOST_USAGE[] =
     "  --vnc-port N         vnc: port (default 5900)\n"
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an expect line failed, 2 bad arguments, a bad script line, a\n"
-    "missing asset or a file that cannot be written.\n";
+    "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
+    "2 bad arguments, a bad script line, a missing asset, a file that cannot be written, or a\n"
+    "front end that cannot start (sdl without a display, the VNC port taken).\n";
 
 namespace {
 

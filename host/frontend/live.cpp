@@ -35,7 +35,7 @@ int live_run(const host_options& options, const live_frontend& frontend) {
   config.height = options.height;
   config.assets_dir = options.assets;
   kernel = host_kernel_start(config);
-  if (!kernel || !host_storage_check()) return 1;
+  if (!kernel || !host_storage_check()) return LIVE_CANNOT_START;
 
   interrupted.store(false);
   catch_signals(on_signal);
@@ -59,5 +59,5 @@ int live_run(const host_options& options, const live_frontend& frontend) {
       options.screenshot.empty() || png_write(options.screenshot.c_str(), host_framebuffer(),
                                               options.width, options.height, false);
   host_kernel_stop();
-  return shot ? 0 : 1;
+  return shot ? 0 : LIVE_CANNOT_START;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/frontend/frame_diff.h"
 #include "host/frontend/input_queue.h"
@@ -23,11 +24,15 @@ struct sdl_state {
   input_queue input;
 };
 
-// The program ends on Ctrl-C through its own handler, not through SDL's.
+// The program ends on Ctrl-C through its own handler, not through SDL's. Without a display SDL
+// falls back to drivers that show nothing (offscreen, dummy): those count as no display.
 bool sdl_start_video() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  std::fprintf(stderr, "tessera: SDL cannot open the display: %s\n", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  std::string driver = SDL_GetCurrentVideoDriver();
+  if (driver != "offscreen" && driver != "dummy") return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_SetError("no display to show a window on (only SDL's %s driver)", driver.c_str());
   return false;
 }
 
@@ -130,18 +135,20 @@ bool sdl_display_available() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!sdl_start_video()) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }
 
 int sdl_run(const host_options& options) {
-  if (!sdl_start_video()) return 1;
+  if (!sdl_start_video()) {
+    std::fprintf(stderr, "tessera: SDL cannot open the display: %s\n", SDL_GetError());
+    return LIVE_CANNOT_START;
+  }
   sdl_state state;
   if (!sdl_open(&state, options.width, options.height)) {
     sdl_close(&state);
-    return 1;
+    return LIVE_CANNOT_START;
   }
   std::printf(
       "tessera: sdl front end, a %ux%u window; Alt + drag moves a window; close the window or "

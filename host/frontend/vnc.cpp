@@ -121,7 +121,7 @@ int vnc_run(const host_options& options) {
   state.screen = vnc_screen(&state, options);
   if (!listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT)) {
     rfbScreenCleanup(state.screen);
-    return 1;
+    return LIVE_CANNOT_START;
   }
   vnc_announce(options);
   int status = live_run(options, {[&] { return vnc_poll(&state); }, [&] { vnc_present(&state); }});
