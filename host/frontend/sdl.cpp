@@ -59,7 +59,7 @@ void sdl_close(sdl_state* s) {
   if (s->texture) SDL_DestroyTexture(s->texture);
   if (s->renderer) SDL_DestroyRenderer(s->renderer);
   if (s->window) SDL_DestroyWindow(s->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 // Characters come as text, already shifted and laid out; other keys by their key code.
