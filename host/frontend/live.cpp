@@ -42,6 +42,8 @@ int live_run(const host_options& options, const live_frontend& frontend) {
   // A browser or viewer that goes away mid-send must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   system_init();
+  std::printf("tessera: %s\n", frontend.announcement.c_str());
+  std::fflush(stdout);
 
   using clock_type = std::chrono::steady_clock;
   constexpr auto frame_time = std::chrono::microseconds(1000000 / LIVE_FRAMES_PER_SECOND);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "host/options.h"
 
@@ -17,6 +18,9 @@ constexpr int LIVE_CANNOT_START = 2;
 constexpr int LIVE_FRAMES_PER_SECOND = 60;
 
 struct live_frontend {
+  // What is running and how to reach it: printed as one line once the run is ready (and Ctrl-C
+  // is caught), so whoever waits for the line may connect, or interrupt, right away.
+  std::string announcement;
   // Takes the front end's events (input, new connections); false ends the run.
   std::function<bool()> poll;
   // Shows what changed on the screen (framebuffer: host_framebuffer()).

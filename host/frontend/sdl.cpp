@@ -150,12 +150,12 @@ int sdl_run(const host_options& options) {
     sdl_close(&state);
     return LIVE_CANNOT_START;
   }
-  std::printf(
-      "tessera: sdl front end, a %ux%u window; Alt + drag moves a window; close the window or "
-      "press Ctrl-C to end\n",
-      unsigned(options.width), unsigned(options.height));
-  std::fflush(stdout);
-  int status = live_run(options, {[&] { return sdl_poll(&state); }, [&] { sdl_present(&state); }});
+  std::string announcement = "sdl front end, a " + std::to_string(options.width) + "x" +
+                             std::to_string(options.height) +
+                             " window; Alt + drag moves a window; close the window or press "
+                             "Ctrl-C to end";
+  int status = live_run(
+      options, {announcement, [&] { return sdl_poll(&state); }, [&] { sdl_present(&state); }});
   sdl_close(&state);
   return status;
 }

@@ -3,7 +3,6 @@
 // to the kernel's input fields. Start reading at vnc_run.
 #include <rfb/rfb.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -98,18 +97,16 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   return screen;
 }
 
-void vnc_announce(const host_options& options) {
-  std::string address = options.vnc_listen;
-  unsigned port = options.vnc_port;
+std::string vnc_announcement(const host_options& options) {
+  const std::string& address = options.vnc_listen;
+  std::string port = std::to_string(options.vnc_port);
   std::string browser = "open " + listener_url(address, options.vnc_port) + " in a browser";
   if (!std::filesystem::exists(std::string(WEB_ROOT) + WEB_LIBRARY)) {
     browser = "the browser page needs noVNC: npm ci --prefix " + std::string(WEB_ROOT);
   }
-  std::printf(
-      "tessera: vnc front end on %s port %u: %s, or point a VNC viewer at %s::%u; "
-      "Alt + drag moves a window; Ctrl-C ends\n",
-      address.c_str(), port, browser.c_str(), address.c_str(), port);
-  std::fflush(stdout);
+  return "vnc front end on " + address + " port " + port + ": " + browser +
+         ", or point a VNC viewer at " + address + "::" + port +
+         "; Alt + drag moves a window; Ctrl-C ends";
 }
 
 }  // namespace
@@ -123,8 +120,8 @@ int vnc_run(const host_options& options) {
     rfbScreenCleanup(state.screen);
     return LIVE_CANNOT_START;
   }
-  vnc_announce(options);
-  int status = live_run(options, {[&] { return vnc_poll(&state); }, [&] { vnc_present(&state); }});
+  int status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
+                                  [&] { vnc_present(&state); }});
   listener_stop();
   rfbShutdownServer(state.screen, TRUE);
   rfbScreenCleanup(state.screen);
