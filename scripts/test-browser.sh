@@ -2,9 +2,10 @@
 # The VNC front end end to end, with clients we did not write: Debian's Chromium runs the noVNC
 # browser page against `tessera --frontend vnc` on a free loopback port, drags the debug window
 # by its header and checks on screenshots of the page's canvas that the window moved
-# (tests/browser/drag.mjs). Also checks that tessera listens on that one address and port only
-# and that SIGINT ends it with status 0. Installs chromium, npm, playwright-core and noVNC when
-# missing; skips only when they cannot be had.
+# (tests/browser/drag.mjs). Also checks that tessera listens on that one address and port only,
+# that without a display and without --frontend it serves VNC, and that SIGINT ends it with
+# status 0. Installs chromium, npm, playwright-core and noVNC when missing; skips only when they
+# cannot be had.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 skip() {
@@ -40,13 +41,40 @@ trap cleanup EXIT
 
 port=$(node -e 'const s = require("net").createServer();
   s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
-"$tessera" --frontend vnc --vnc-port "$port" >"$out/tessera.log" 2>&1 &
-pid=$!
-for _ in $(seq 100); do
-  grep -q "vnc front end" "$out/tessera.log" && break
-  kill -0 "$pid" 2>/dev/null || fail "tessera ended at start: $(cat "$out/tessera.log")"
-  sleep 0.1
-done
+
+# Starts tessera with the given arguments and waits until it says it runs.
+start_tessera() {
+  "$@" >"$out/tessera.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    grep -q "front end" "$out/tessera.log" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "tessera ended at start: $(cat "$out/tessera.log")"
+    sleep 0.1
+  done
+  fail "tessera said nothing within 10 s"
+}
+
+# Ctrl-C must end it within 10 s with status 0.
+stop_tessera() {
+  kill -INT "$pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "tessera did not end within 10 s of SIGINT"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" = 0 ] || fail "tessera ended with status $status after SIGINT"
+}
+
+# Without a display and without --frontend it must serve VNC, and say where.
+start_tessera env -u DISPLAY -u WAYLAND_DISPLAY "$tessera" --vnc-port "$port"
+grep -q "vnc front end on 127.0.0.1 port $port" "$out/tessera.log" ||
+  fail "without a display the default is not vnc: $(cat "$out/tessera.log")"
+stop_tessera
+
+start_tessera "$tessera" --frontend vnc --vnc-port "$port"
 grep -q "http://127.0.0.1:$port/" "$out/tessera.log" || fail "no page URL: $(cat "$out/tessera.log")"
 
 listening=$(ss -ltnpH | grep "pid=$pid," | awk '{print $4}' | sort -u)
@@ -58,15 +86,5 @@ if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "http://127.0.0.1:$p
   rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
   fail "the drag in the browser (screenshots and log kept in $keep)"
 fi
-
-kill -INT "$pid"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "tessera did not end within 10 s of SIGINT"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "tessera ended with status $status after SIGINT"
+stop_tessera
 echo "test-browser: passed"
