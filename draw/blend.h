@@ -10,9 +10,11 @@
 constexpr uint32_t color_blend(uint32_t destination, uint32_t source) {
   uint32_t a = source >> 24;
   uint32_t b = a ^ 0xFF;
-  uint32_t red_blue = (((source & 0x00FF00FF) * a + (destination & 0x00FF00FF) * b) >> 8) & 0x00FF00FF;
+  uint32_t red_blue =
+      (((source & 0x00FF00FF) * a + (destination & 0x00FF00FF) * b) >> 8) & 0x00FF00FF;
   uint32_t green_alpha =
-      ((((source >> 8) & 0xFF) | 0x01000000) * a + ((destination >> 8) & 0x00FF00FF) * b) & 0xFF00FF00;
+      ((((source >> 8) & 0xFF) | 0x01000000) * a + ((destination >> 8) & 0x00FF00FF) * b) &
+      0xFF00FF00;
   return red_blue | green_alpha;
 }
 
@@ -22,6 +24,7 @@ void blend_span(uint32_t* destination, const uint32_t* source, uint64_t count);
 // A colour painted with a coverage value (text): coverage 0 leaves the pixel alone, anything
 // else, 255 included, blends (coverage << 24) | (colour & 0x00FFFFFF) over it.
 inline uint32_t color_blend_coverage(uint32_t destination, uint32_t color, uint8_t coverage) {
-  return coverage == 0 ? destination
-                       : color_blend(destination, (uint32_t(coverage) << 24) | (color & 0x00FFFFFF));
+  return coverage == 0
+             ? destination
+             : color_blend(destination, (uint32_t(coverage) << 24) | (color & 0x00FFFFFF));
 }

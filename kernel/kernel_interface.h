@@ -51,8 +51,8 @@ using hook_release_task_function = void (*)(uint64_t task_id);
 
 struct kernel_interface {
   uint8_t reserved_0[8];
-  uint64_t microtime;                                              // only grows
-  void (*time_sleep)(uint64_t amount);                             // once per main-loop iteration
+  uint64_t microtime;                   // only grows
+  void (*time_sleep)(uint64_t amount);  // once per main-loop iteration
   uint8_t reserved_24[16];
   void* (*memory_alloc_page)(uint64_t pages);                      // zero-filled, contiguous
   uint64_t (*memory_release_page)(void* address, uint64_t pages);  //
@@ -132,4 +132,6 @@ inline T kernel_read(const T& field) {
 }
 
 // n bytes take (n + 4095) / 4096 pages.
-constexpr uint64_t pages_for_bytes(uint64_t bytes) { return (bytes + PAGE_BYTES - 1) / PAGE_BYTES; }
+constexpr uint64_t pages_for_bytes(uint64_t bytes) {
+  return (bytes + PAGE_BYTES - 1) / PAGE_BYTES;
+}

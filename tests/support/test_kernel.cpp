@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 test_kernel* current;
@@ -58,8 +57,12 @@ void sleep(uint64_t amount) {
   __atomic_fetch_add(&current->table.microtime, amount, __ATOMIC_RELAXED);
 }
 
-uint64_t task_id() { return thread_task_id; }
-uint8_t* task_record_address() { return thread_task.bytes; }
+uint64_t task_id() {
+  return thread_task_id;
+}
+uint8_t* task_record_address() {
+  return thread_task.bytes;
+}
 
 uint64_t exec(const char* name, uint64_t length, uint64_t, uint64_t) {
   std::lock_guard<std::mutex> hold(kernel_mutex);
@@ -67,7 +70,9 @@ uint64_t exec(const char* name, uint64_t length, uint64_t, uint64_t) {
   return 0;
 }
 
-uint32_t rtc() { return current->rtc; }
+uint32_t rtc() {
+  return current->rtc;
+}
 
 uint16_t key_read() {
   if (current->keys.empty()) return 0;
@@ -138,7 +143,9 @@ test_kernel& test_kernel_start(uint16_t width, uint16_t height) {
   return k;
 }
 
-test_kernel& test_kernel_current() { return *current; }
+test_kernel& test_kernel_current() {
+  return *current;
+}
 
 void test_kernel_set_task(uint64_t id, uint8_t record_flags) {
   thread_task_id = id;
@@ -147,7 +154,8 @@ void test_kernel_set_task(uint64_t id, uint8_t record_flags) {
   thread_task.bytes[TASK_RECORD_FLAGS_OFFSET] = record_flags;
 }
 
-std::vector<uint8_t> test_tga(uint16_t width, uint16_t height, const std::vector<uint32_t>& pixels) {
+std::vector<uint8_t> test_tga(uint16_t width, uint16_t height,
+                              const std::vector<uint32_t>& pixels) {
   std::vector<uint8_t> file(18, 0);
   file[2] = 2;
   file[10] = 1;  // any non-zero y origin: top row first
@@ -179,7 +187,8 @@ void test_kernel_add_default_files(uint16_t width, uint16_t height, uint16_t cur
                                    uint16_t cursor_height) {
   std::vector<uint32_t> wallpaper(uint64_t(width) * height);
   for (uint16_t y = 0; y < height; y++)
-    for (uint16_t x = 0; x < width; x++) wallpaper[uint64_t(y) * width + x] = test_wallpaper_pixel(x, y);
+    for (uint16_t x = 0; x < width; x++)
+      wallpaper[uint64_t(y) * width + x] = test_wallpaper_pixel(x, y);
   current->files["wallpaper.tga"] = test_tga(width, height, wallpaper);
   std::vector<uint32_t> arrow(uint64_t(cursor_width) * cursor_height);
   for (uint16_t y = 0; y < cursor_height; y++)

@@ -28,7 +28,7 @@ struct test_kernel {
   storage_record storage[2];
   std::vector<uint32_t> framebuffer;
   std::map<std::string, std::vector<uint8_t>> files;  // content only; the header is added on load
-  std::vector<std::vector<uint8_t>> loaded;            // what loads handed out (kept alive)
+  std::vector<std::vector<uint8_t>> loaded;           // what loads handed out (kept alive)
   std::vector<std::string> exec_calls;
   std::vector<test_kernel_message> messages;
   std::vector<uint64_t> closed_tasks;
