@@ -1,6 +1,8 @@
 // Live input paced to the main loop: see input_queue.h.
 #include "host/frontend/input_queue.h"
 
+#include <algorithm>
+
 #include "host/input.h"
 
 namespace {
@@ -29,8 +31,16 @@ void hand_over(input_queue* queue, const input_event& event) {
 
 }  // namespace
 
-void input_queue_pointer(input_queue* queue, uint16_t x, uint16_t y, bool button_down) {
-  queue->events.push_back({input_kind::pointer, x, y, button_down, 0});
+void input_queue_init(input_queue* queue, uint16_t width, uint16_t height) {
+  *queue = input_queue{};
+  queue->width = width;
+  queue->height = height;
+}
+
+void input_queue_pointer(input_queue* queue, int x, int y, bool button_down) {
+  uint16_t kept_x = uint16_t(std::clamp(x, 0, queue->width - 1));
+  uint16_t kept_y = uint16_t(std::clamp(y, 0, queue->height - 1));
+  queue->events.push_back({input_kind::pointer, kept_x, kept_y, button_down, 0});
 }
 
 void input_queue_move_key(input_queue* queue, bool held) {

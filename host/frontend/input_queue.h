@@ -20,12 +20,17 @@ struct input_event {
 };
 
 struct input_queue {
+  uint16_t width = 1, height = 1;  // the screen: pointer positions are kept on it
   std::deque<input_event> events;
   bool button = false;    // as last handed over
   bool move_key = false;  //
 };
 
-void input_queue_pointer(input_queue* queue, uint16_t x, uint16_t y, bool button_down);
+void input_queue_init(input_queue* queue, uint16_t width, uint16_t height);
+
+// A pointer outside the screen (SDL reports one while a drag leaves the window) stands at the
+// nearest edge.
+void input_queue_pointer(input_queue* queue, int x, int y, bool button_down);
 void input_queue_move_key(input_queue* queue, bool held);
 void input_queue_key(input_queue* queue, uint16_t code);
 

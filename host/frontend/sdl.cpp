@@ -52,6 +52,7 @@ bool sdl_open(sdl_state* s, int width, int height) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   frame_copy_init(&s->shown, uint32_t(width), uint32_t(height));
+  input_queue_init(&s->input, uint16_t(width), uint16_t(height));
   return true;
 }
 
@@ -92,13 +93,13 @@ bool sdl_poll(sdl_state* s) {
       case SDL_QUIT:
         return false;
       case SDL_MOUSEMOTION:
-        input_queue_pointer(&s->input, uint16_t(event.motion.x), uint16_t(event.motion.y),
+        input_queue_pointer(&s->input, event.motion.x, event.motion.y,
                             (event.motion.state & SDL_BUTTON_LMASK) != 0);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT) break;
-        input_queue_pointer(&s->input, uint16_t(event.button.x), uint16_t(event.button.y),
+        input_queue_pointer(&s->input, event.button.x, event.button.y,
                             event.type == SDL_MOUSEBUTTONDOWN);
         break;
       case SDL_KEYDOWN:

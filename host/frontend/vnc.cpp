@@ -30,14 +30,8 @@ vnc_state* state_of(rfbClientPtr client) {
   return static_cast<vnc_state*>(client->screen->screenData);
 }
 
-uint16_t clamp(int value, uint32_t size) {
-  return uint16_t(value < 0 ? 0 : uint32_t(value) >= size ? size - 1 : uint32_t(value));
-}
-
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
-  vnc_state* s = state_of(client);
-  input_queue_pointer(&s->input, clamp(x, s->shown.width), clamp(y, s->shown.height),
-                      (buttons & 1) != 0);
+  input_queue_pointer(&state_of(client)->input, x, y, (buttons & 1) != 0);
 }
 
 void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
@@ -50,8 +44,8 @@ void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
 }
 
 // The screen is text and flat colour over a fine wallpaper pattern: every update is sent
-// lossless, whatever JPEG quality a client asked for (noVNC asks for one by default). Costs
-// bandwidth, which a loopback connection has.
+// lossless, whatever JPEG quality a client asked for (noVNC asks for one by default). That
+// costs bandwidth, which loopback and a local network have.
 void vnc_lossless(rfbClientPtr client) {
   client->tightQualityLevel = -1;
   client->turboQualityLevel = -1;
@@ -82,6 +76,7 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   screen->serverFormat.greenShift = 8;
   screen->serverFormat.blueShift = 0;
   frame_copy_init(&s->shown, options.width, options.height);
+  input_queue_init(&s->input, options.width, options.height);
   screen->frameBuffer = reinterpret_cast<char*>(s->shown.pixels.data());
   screen->screenData = s;
   screen->desktopName = "Tessera";

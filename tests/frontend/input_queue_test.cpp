@@ -11,7 +11,10 @@ struct InputQueue : ::testing::Test {
   kernel_interface table{};
   input_queue queue;
 
-  void SetUp() override { host_input_start(&table); }
+  void SetUp() override {
+    host_input_start(&table);
+    input_queue_init(&queue, 100, 80);
+  }
   void iterate() { input_queue_apply(&queue); }
   void expect_pointer(uint16_t x, uint16_t y, uint8_t status) {
     EXPECT_EQ(table.mouse_x, x);
@@ -79,6 +82,23 @@ TEST_F(InputQueue, KeysKeepTheirPlaceAroundAPress) {
   EXPECT_EQ(host_input_key_read(), 0);
   iterate();
   EXPECT_EQ(host_input_key_read(), 'y');
+}
+
+TEST_F(InputQueue, PositionsOffTheScreenStandAtItsEdge) {
+  const struct {
+    int x, y;
+    uint16_t kept_x, kept_y;
+  } cases[] = {{-5, 10, 0, 10},
+               {10, -1, 10, 0},
+               {100, 79, 99, 79},
+               {70000, -70000, 99, 0},
+               {99, 80, 99, 79}};
+  for (const auto& c : cases) {
+    input_queue_pointer(&queue, c.x, c.y, false);
+    iterate();
+    EXPECT_EQ(table.mouse_x, c.kept_x) << c.x;
+    EXPECT_EQ(table.mouse_y, c.kept_y) << c.y;
+  }
 }
 
 TEST_F(InputQueue, RepeatedMoveKeyDownIsNoChange) {
