@@ -99,18 +99,18 @@ void name_set(object* o, const char (&name)[N]) {
 // The wallpaper is shown only at exactly the screen size: no scaling, cropping or tiling. The
 // desktop is black before the decode, so that whatever the file does not hold (all of it when it
 // is missing, the rest when its data ends early) stays opaque black.
-void wallpaper_decode(object* desktop) {
-  file_content file = storage_load(WALLPAPER_FILE, text_length(WALLPAPER_FILE));
+void wallpaper_decode(object* desktop, file_content file) {
   image_size size = image_size_read(file);
   if (desktop->base_address && size.width == screen_width && size.height == screen_height)
     tga_decode(file.content, desktop->base_address, file.length);
 }
 
 void workbench_build() {
+  file_content wallpaper = storage_load(WALLPAPER_FILE, text_length(WALLPAPER_FILE));
   workbench = system_object_create(0, 0, screen_width, screen_height, SYSTEM_OBJECT_FLAGS);
   if (!workbench) return;
   pixels_fill(workbench, DESKTOP_BLACK);
-  wallpaper_decode(workbench);
+  wallpaper_decode(workbench, wallpaper);
   build_line_draw();
   object_flags_set(workbench, OBJECT_FLAG_FLUSH);
   name_set(workbench, WORKBENCH_NAME);

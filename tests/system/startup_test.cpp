@@ -135,6 +135,35 @@ TEST(Startup, SecondIterationPaintsAgainThenTheFlagsAreClear) {
   EXPECT_FALSE(workbench->flags & (OBJECT_FLAG_RECOMPOSE | OBJECT_FLAG_FLUSH));
 }
 
+// Each file is loaded before the object that shows it is created: the wallpaper right after the
+// stores, the cursor once the desktop, the overlay and the taskbar stand.
+struct load_seen {
+  std::string name;
+  uint64_t objects;
+};
+std::vector<load_seen> loads_seen;
+storage_load_function kernel_load;
+
+storage_file load_recorded(uint64_t root, const char* name, uint64_t length) {
+  loads_seen.push_back({std::string(name, length), object_list_count});
+  return kernel_load(root, name, length);
+}
+
+TEST(Startup, FilesAreLoadedBeforeTheirObjects) {
+  test_kernel& k = test_kernel_start(WIDTH, HEIGHT);
+  test_kernel_add_default_files(WIDTH, HEIGHT);
+  kernel_load = k.storage[k.table.storage_root_id].load;
+  k.storage[k.table.storage_root_id].load = load_recorded;
+  loads_seen.clear();
+  system_init();
+  const load_seen expected[] = {{"wallpaper.tga", 0}, {"cursor.tga", 3}};
+  ASSERT_EQ(loads_seen.size(), std::size(expected));
+  for (uint64_t i = 0; i < std::size(expected); i++) {
+    EXPECT_EQ(loads_seen[i].name, expected[i].name);
+    EXPECT_EQ(loads_seen[i].objects, expected[i].objects) << expected[i].name;
+  }
+}
+
 TEST(Startup, TwiceInOneProcess) {
   started(WIDTH, HEIGHT);
   main_loop_iterate();
