@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -23,8 +24,10 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// A browser sends its request as soon as it connects; a VNC viewer stays silent until greeted.
-constexpr auto FIRST_BYTES_WAIT = std::chrono::milliseconds(300);
+// A browser sends its request as soon as it uses a connection; a VNC viewer stays silent until
+// greeted. Browsers also open connections ahead of use, so silence must last a while before it
+// means VNC; a viewer waits that long once, when it connects.
+constexpr auto FIRST_BYTES_WAIT = std::chrono::seconds(1);
 constexpr auto REQUEST_WAIT = std::chrono::seconds(2);  // a page request must be whole by then
 constexpr size_t REQUEST_LIMIT = 8192;                  // longer requests are not page requests
 constexpr int STOP_CHECK_MS = 100;                      // how often the thread looks at `stopping`
@@ -36,6 +39,10 @@ std::thread worker;
 std::atomic<bool> stopping{false};
 std::mutex vnc_mutex;
 std::vector<int> vnc_sockets;  // guarded by vnc_mutex
+// Each connection is looked at on a thread of its own, so a silent one holds up no other.
+std::mutex connections_mutex;
+std::condition_variable connections_done;
+int connections_open = 0;  // guarded by connections_mutex
 
 enum class connection_kind { vnc, page };
 
@@ -104,12 +111,24 @@ void handle(int fd) {
   vnc_sockets.push_back(fd);
 }
 
+// Notifies under the lock, so that listener_stop cannot return before this thread is done with
+// the listener's state.
+void handle_and_count(int fd) {
+  handle(fd);
+  std::lock_guard<std::mutex> lock(connections_mutex);
+  connections_open--;
+  connections_done.notify_all();
+}
+
 void accept_loop() {
   while (!stopping.load()) {
     pollfd ready{listen_socket, POLLIN, 0};
     if (poll(&ready, 1, STOP_CHECK_MS) <= 0) continue;
     int fd = accept4(listen_socket, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) handle(fd);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> lock(connections_mutex);
+    connections_open++;
+    std::thread(handle_and_count, fd).detach();
   }
 }
 
@@ -162,6 +181,10 @@ void listener_stop() {
   if (listen_socket < 0) return;
   stopping.store(true);
   worker.join();
+  {
+    std::unique_lock<std::mutex> lock(connections_mutex);
+    connections_done.wait(lock, [] { return connections_open == 0; });
+  }
   close(listen_socket);
   listen_socket = -1;
   for (int fd : listener_take_vnc()) close(fd);

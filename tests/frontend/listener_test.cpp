@@ -108,6 +108,19 @@ TEST_F(Listener, AnswersARequestThatComesInParts) {
   EXPECT_EQ(response.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << response;
 }
 
+// A connection opened ahead of use (browsers do) holds up no page request.
+TEST_F(Listener, SilentConnectionHoldsUpNoPageRequest) {
+  int silent = connect_to("127.0.0.1", port);
+  ASSERT_GE(silent, 0);
+  int fd = connect_to("127.0.0.1", port);
+  ASSERT_GE(fd, 0);
+  send_text(fd, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(read_all(fd).rfind("HTTP/1.0 200 OK", 0), 0u);
+  EXPECT_TRUE(listener_take_vnc().empty()) << "the page waited for the silent connection";
+  close(fd);
+  close(silent);
+}
+
 // The VNC server must read the handshake itself: the listener only looked at it.
 TEST_F(Listener, HandsAWebSocketToTheVncServerUnread) {
   const std::string handshake =
