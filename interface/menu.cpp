@@ -22,16 +22,18 @@ bool is_option(const json_cursor* pair) {
   return key_is(pair, "option") && pair->kind == JSON_KIND_OBJECT;
 }
 
-// An option's keys; a key given twice counts with its last value.
+// An option's keys; a key given twice counts with its last value. With submenus, every "submenu"
+// key holding an object makes its window as it is read, and the option keeps the id of the last
+// one; without, "submenu" is passed over (the rows of a submenu window: submenus do not nest).
 struct option_fields {
   int16_t id;
   bool has_value;
   value_text text;
-  uint8_t* submenu;  // the "{" of the submenu object, or null
+  uint64_t submenu_id;
 };
 
-option_fields option_read(const json_cursor* option) {
-  option_fields fields{0, false, value_text{nullptr, 0}, nullptr};
+option_fields option_read(const json_cursor* option, bool submenus) {
+  option_fields fields{0, false, value_text{nullptr, 0}, 0};
   json_cursor pair;
   uint8_t* text = value_object(option);
   for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
@@ -40,8 +42,9 @@ option_fields option_read(const json_cursor* option) {
     } else if (key_is(&pair, "value")) {
       fields.has_value = true;
       fields.text = value_string(&pair, ELEMENT_OPTION_TEXT_CAPACITY);
-    } else if (key_is(&pair, "submenu")) {
-      fields.submenu = value_object(&pair);
+    } else if (submenus && key_is(&pair, "submenu")) {
+      if (uint8_t* submenu = value_object(&pair))
+        fields.submenu_id = interface_menu_create(submenu);
     }
   }
   return fields;
@@ -72,15 +75,14 @@ submenu_measure submenu_measure_rows(uint8_t* text) {
   json_cursor pair;
   for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
     if (!is_option(&pair)) continue;
-    uint16_t width = option_width(option_read(&pair).text);
+    uint16_t width = option_width(option_read(&pair, false).text);
     if (width > measure.width) measure.width = width;
     measure.rows++;
   }
   return measure;
 }
 
-// One row per option, each 16 pixels high and as wide as the window right of its text margin. A
-// "submenu" inside a submenu's option does nothing: submenus do not nest.
+// One row per option, each 16 pixels high and as wide as the window right of its text margin.
 void submenu_rows_write(uint8_t* list, uint8_t* text, uint16_t window_width) {
   json_cursor pair;
   uint64_t row = 0;
@@ -89,8 +91,9 @@ void submenu_rows_write(uint8_t* list, uint8_t* text, uint16_t window_width) {
     auto* element = reinterpret_cast<element_option*>(list + row * sizeof(element_option));
     element->rectangle.type = ELEMENT_TYPE_SUBMENU_OPTION;
     element->rectangle.size = sizeof(element_option);
-    option_write(element, option_read(&pair), SUBMENU_TEXT_X, int16_t(row * SUBMENU_ROW_HEIGHT),
-                 uint16_t(window_width - SUBMENU_TEXT_X), SUBMENU_ROW_HEIGHT);
+    option_write(element, option_read(&pair, false), SUBMENU_TEXT_X,
+                 int16_t(row * SUBMENU_ROW_HEIGHT), uint16_t(window_width - SUBMENU_TEXT_X),
+                 SUBMENU_ROW_HEIGHT);
     row++;
   }
 }
@@ -112,12 +115,11 @@ void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
     auto* element =
         reinterpret_cast<element_option*>(element_add(writer, type, sizeof(element_option)));
     if (!element) continue;
-    option_fields fields = option_read(&pair);
+    option_fields fields = option_read(&pair, true);
     uint16_t width = fields.has_value ? option_width(fields.text) : 0;
     option_write(element, fields, int16_t(x), MENU_BAR_Y, width, MENU_OPTION_HEIGHT);
     element->alignment = ELEMENT_ALIGN_CENTER;
-    // Only the last "submenu" of an option makes a window: an earlier one would never be opened.
-    if (fields.submenu) element->submenu_id = interface_menu_create(fields.submenu);
+    element->submenu_id = fields.submenu_id;
     x = uint16_t(x + width);
   }
 }

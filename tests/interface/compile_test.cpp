@@ -325,15 +325,31 @@ TEST_F(compile_test, failed_submenu_list_leaves_the_submenu_without_elements) {
   EXPECT_EQ(s->base_address[0], 0xFF303030u);  // background painted, no rows
 }
 
-TEST_F(compile_test, only_the_last_submenu_of_an_option_makes_a_window) {
-  canvas_window w(300, 100);
-  const uint8_t* list = compile(
-      &w.o,
-      R"({"menu":{"option":{"submenu":{"option":{"value":"a"}},"submenu":{"option":{"value":"bb"}}}}})");
-  EXPECT_EQ(object_list_count, 1u);
-  object* s = object_find_by_id(option_at(list, 0).submenu_id);
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->width, 8 + 8 + 12);
+struct repeated_submenu_case {
+  const char* submenus;  // the option's "submenu" pairs
+  uint64_t windows;      // submenu windows made
+  uint16_t named_width;  // width of the window the option names
+};
+
+// Every "submenu" holding an object makes its window, in text order, and the option names the
+// last one; a "submenu" of another kind is passed over and leaves the earlier one named.
+TEST_F(compile_test, every_submenu_of_an_option_makes_a_window_and_the_last_counts) {
+  const repeated_submenu_case cases[] = {
+      {R"("submenu":{"option":{"value":"a"}},"submenu":{"option":{"value":"bb"}})", 2, 8 + 8 + 12},
+      {R"("submenu":{"option":{"value":"a"}},"submenu":"s")", 1, 8 + 12},
+      {R"("submenu":7,"submenu":{"option":{"value":"bb"}})", 1, 8 + 8 + 12},
+  };
+  for (const repeated_submenu_case& c : cases) {
+    SetUp();
+    canvas_window w(300, 100);
+    std::string text = std::string(R"({"menu":{"option":{)") + c.submenus + "}}}";
+    const uint8_t* list = compile(&w.o, text);
+    EXPECT_EQ(object_list_count, c.windows) << text;
+    object* s = object_find_by_id(option_at(list, 0).submenu_id);
+    ASSERT_NE(s, nullptr) << text;
+    EXPECT_EQ(s->width, c.named_width) << text;
+    EXPECT_EQ(s, object_list[object_list_count - 1]) << text;  // the last one made
+  }
 }
 
 }  // namespace
