@@ -27,7 +27,7 @@ using clock_type = std::chrono::steady_clock;
 // A browser sends its request as soon as it uses a connection; a VNC viewer stays silent until
 // greeted. Browsers also open connections ahead of use, so silence must last a while before it
 // means VNC; a viewer waits that long once, when it connects.
-constexpr auto FIRST_BYTES_WAIT = std::chrono::seconds(1);
+constexpr int FIRST_BYTES_WAIT_MS = 1000;
 constexpr auto REQUEST_WAIT = std::chrono::seconds(2);  // a page request must be whole by then
 constexpr size_t REQUEST_LIMIT = 8192;                  // longer requests are not page requests
 constexpr int STOP_CHECK_MS = 100;                      // how often the thread looks at `stopping`
@@ -59,7 +59,7 @@ connection_kind classify(int fd, std::string* request) {
   char buffer[REQUEST_LIMIT];
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, int(FIRST_BYTES_WAIT.count())) <= 0) return connection_kind::vnc;
+    if (poll(&ready, 1, FIRST_BYTES_WAIT_MS) <= 0) return connection_kind::vnc;
     ssize_t count = recv(fd, buffer, sizeof buffer, MSG_PEEK);
     if (count <= 0) return connection_kind::vnc;
     std::string seen(buffer, size_t(count));
