@@ -15,6 +15,9 @@ constexpr uint16_t MENU_OPTION_HEIGHT = 20;
 constexpr int16_t SUBMENU_TEXT_X = 6;
 constexpr uint16_t SUBMENU_ROW_HEIGHT = 16;
 constexpr uint32_t SUBMENU_BACKGROUND = 0xFF303030;
+// A row's y is a signed 16-bit value: row 2048 would stand at -32768, outside the window, so the
+// options after the 2048th are passed over by the measuring and the rows alike.
+constexpr uint64_t SUBMENU_ROWS_MAX = 2048;
 
 // Only "option" keys holding an object make options and rows; everything else is passed over, by
 // the measuring and the writing alike.
@@ -75,6 +78,7 @@ submenu_measure submenu_measure_rows(uint8_t* text) {
   json_cursor pair;
   for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
     if (!is_option(&pair)) continue;
+    if (measure.rows == SUBMENU_ROWS_MAX) break;
     uint16_t width = option_width(option_read(&pair, false).text);
     if (width > measure.width) measure.width = width;
     measure.rows++;
@@ -82,17 +86,19 @@ submenu_measure submenu_measure_rows(uint8_t* text) {
   return measure;
 }
 
-// One row per option, each 16 pixels high and as wide as the window right of its text margin.
-void submenu_rows_write(uint8_t* list, uint8_t* text, uint16_t window_width) {
+// One row per measured option, each 16 pixels high and as wide as the window right of its text
+// margin.
+void submenu_rows_write(uint8_t* list, uint8_t* text, const submenu_measure& measure) {
   json_cursor pair;
   uint64_t row = 0;
   for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
     if (!is_option(&pair)) continue;
+    if (row == measure.rows) break;
     auto* element = reinterpret_cast<element_option*>(list + row * sizeof(element_option));
     element->rectangle.type = ELEMENT_TYPE_SUBMENU_OPTION;
     element->rectangle.size = sizeof(element_option);
     option_write(element, option_read(&pair, false), SUBMENU_TEXT_X,
-                 int16_t(row * SUBMENU_ROW_HEIGHT), uint16_t(window_width - SUBMENU_TEXT_X),
+                 int16_t(row * SUBMENU_ROW_HEIGHT), uint16_t(measure.width - SUBMENU_TEXT_X),
                  SUBMENU_ROW_HEIGHT);
     row++;
   }
@@ -142,7 +148,7 @@ uint64_t interface_menu_create(uint8_t* text) {
   uint64_t list_bytes = measure.rows * sizeof(element_option) + 1;
   auto* list = static_cast<uint8_t*>(kernel->memory_alloc_page(pages_for_bytes(list_bytes)));
   if (list) {
-    submenu_rows_write(list, text, measure.width);
+    submenu_rows_write(list, text, measure);
     __atomic_store_n(&s->properties, list, __ATOMIC_RELEASE);
   }
   pixels_fill(s, SUBMENU_BACKGROUND);

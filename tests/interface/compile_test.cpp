@@ -274,6 +274,31 @@ TEST_F(compile_test, submenu_rows_agree_with_the_measured_window) {
   EXPECT_EQ(element_list_bytes(rows), 3u * 96u + 1u);
 }
 
+// A row's y is signed 16-bit, so a submenu window holds at most 2048 rows; every row it holds
+// lies inside it.
+TEST_F(compile_test, submenu_rows_stay_inside_their_window) {
+  const std::pair<uint64_t, uint64_t> cases[] = {{2048, 2048}, {2049, 2048}, {4097, 2048}};
+  for (const auto& [options, rows] : cases) {
+    SetUp();
+    std::string text = R"({"menu":{"option":{"value":"M","submenu":{)";
+    for (uint64_t i = 0; i < options; i++) text += R"("option":{"value":"a"},)";
+    text.back() = '}';
+    text += "}}}";
+    canvas_window w(300, 100);
+    object* s = object_find_by_id(option_at(compile(&w.o, text), 0).submenu_id);
+    ASSERT_NE(s, nullptr) << options;
+    EXPECT_EQ(s->height, rows * 16) << options;
+    const uint8_t* list = object_elements(s);
+    ASSERT_NE(list, nullptr) << options;
+    std::vector<element_at> elements = elements_of(list);
+    EXPECT_EQ(elements.size(), rows) << options;
+    for (const element_at& e : elements) {
+      const element_rectangle& r = rect_at(list, e.offset);
+      ASSERT_TRUE(r.y >= 0 && r.y + r.height <= s->height) << options << " row at " << r.y;
+    }
+  }
+}
+
 TEST_F(compile_test, submenu_without_rows_makes_no_window) {
   canvas_window w(300, 100);
   const uint8_t* list = compile(&w.o, R"({"menu":{"option":{"value":"A","submenu":{}}}})");
