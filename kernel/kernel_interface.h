@@ -54,8 +54,8 @@ struct kernel_interface {
   uint64_t microtime;                   // only grows
   void (*time_sleep)(uint64_t amount);  // once per main-loop iteration
   uint8_t reserved_24[16];
-  void* (*memory_alloc_page)(uint64_t pages);                      // zero-filled, contiguous
-  uint64_t (*memory_release_page)(void* address, uint64_t pages);  //
+  void* (*memory_alloc_page)(uint64_t pages);  // zero-filled, contiguous
+  uint64_t (*memory_release_page)(void* address, uint64_t pages);
   void* (*memory_share)(uint64_t space, void* address, uint64_t pages);
   uint8_t reserved_64[32];
   uint64_t page_available;  // shown only
