@@ -174,10 +174,11 @@ void interface_draw_control(object* o, element_rectangle* element) {
   }
 }
 
-// A button without height or width is its text alone (which a zero width shortens to nothing).
+// A button without height is its text alone. One without width still gets the border's side
+// columns x and x - 1 in the rows between its top and bottom.
 void interface_draw_button(object* o, element_label* element) {
   const element_rectangle& r = element->rectangle;
-  if (r.height > 0 && r.width > 0) {
+  if (r.height > 0) {
     canvas c = canvas_of(o);
     int64_t left = r.x;
     int64_t top = r.y;

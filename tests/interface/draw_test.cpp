@@ -81,6 +81,32 @@ TEST_F(draw_test, button_body_border_and_centred_text) {
   EXPECT_TRUE(same_pixels(w, button_picture(HOVER)));
 }
 
+struct narrow_button_case {
+  const char* size;               // the button's "width" and "height"
+  int border_left, border_right;  // columns of the border's sides, rows 31..48
+  int border_top, border_bottom;  // rows of the border's top and bottom in column 10
+};
+
+// A button at (10, 30) without width or height: a zero height draws no body and no border; a
+// zero width still gets the side columns x and x + width - 1 of the rows between.
+TEST_F(draw_test, buttons_without_width_or_height) {
+  const narrow_button_case cases[] = {
+      {R"("width":0,"height":20)", 9, 10, 0, -1},
+      {R"("width":1,"height":20)", 10, 10, 30, 49},
+      {R"("width":0,"height":0)", 0, -1, 0, -1},
+      {R"("width":9,"height":0)", 0, -1, 0, -1},
+  };
+  for (const narrow_button_case& c : cases) {
+    canvas_window w(150, 80);
+    compile_and_draw(&w.o, std::string(R"({"button":{"x":9,"y":29,)") + c.size + "}}");
+    picture p(150, 80);
+    p.frame();
+    p.fill(c.border_left, 31, c.border_right, 48, BORDER);
+    p.fill(10, c.border_top, 10, c.border_bottom, BORDER);
+    EXPECT_TRUE(same_pixels(w, p)) << c.size;
+  }
+}
+
 TEST_F(draw_test, label_shortened_to_its_width_for_good) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(
