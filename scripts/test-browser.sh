@@ -2,10 +2,11 @@
 # The VNC front end end to end, with clients we did not write: Debian's Chromium runs the noVNC
 # browser page against `tessera --frontend vnc` on a free loopback port, drags the debug window
 # by its header and checks on screenshots of the page's canvas that the window moved
-# (tests/browser/drag.mjs). Also checks that tessera listens on that one address and port only,
-# that without a display and without --frontend it serves VNC, and that SIGINT ends it with
-# status 0. Installs chromium, npm, playwright-core and noVNC when missing; skips only when they
-# cannot be had.
+# (tests/browser/drag.mjs). Also checks that a plain VNC viewer (vncsnapshot) gets the screen on
+# the same port, that tessera listens on that one address and port only, that without a display
+# and without --frontend it serves VNC, and that SIGINT ends it with status 0. Installs
+# chromium, vncsnapshot, npm, playwright-core and noVNC when missing; skips only when they cannot
+# be had.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 skip() {
@@ -86,5 +87,11 @@ if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "http://127.0.0.1:$p
   rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
   fail "the drag in the browser (screenshots and log kept in $keep)"
 fi
+
+# A plain VNC viewer (no WebSocket) on the same port.
+timeout 30 vncsnapshot -quiet "127.0.0.1::$port" "$out/viewer.jpg" >/dev/null 2>&1 ||
+  fail "vncsnapshot could not take the screen"
+size=$(identify -format '%wx%h' "$out/viewer.jpg")
+[ "$size" = 1024x768 ] || fail "vncsnapshot got a $size screen, not 1024x768"
 stop_tessera
 echo "test-browser: passed"
