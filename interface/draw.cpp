@@ -153,6 +153,8 @@ void interface_draw_header(object* o) {
   if (band_end >= 2)
     canvas_fill(c, 1, 1, band_end - 1, band_bottom(o, HEADER_BOTTOM - 1), COLOR_BAND);
   int64_t room = width >= NAME_ROOM_MARGIN ? width - NAME_ROOM_MARGIN : width - 1 - NAME_X;
+  // No room at all is a room of 0: a name with a byte that has no glyph still keeps its length.
+  if (room < 0) room = 0;
   uint8_t n = text_fit(o->name, &o->name_length, room);
   if (n > 0) canvas_text(c, o->name, n, NAME_X, NAME_Y, TEXT_ALIGN_LEFT);
 }

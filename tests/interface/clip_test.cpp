@@ -66,6 +66,23 @@ TEST_F(interface_test, name_without_any_room_is_not_drawn) {
   EXPECT_TRUE(w.canaries_intact());
 }
 
+struct narrow_name_case {
+  uint16_t width;
+  const char* name;
+  uint8_t kept;  // name_length after drawing
+};
+
+// A name holding a byte without a glyph is never shortened, however narrow the window.
+TEST_F(interface_test, narrow_header_keeps_a_name_it_cannot_draw) {
+  const narrow_name_case cases[] = {{5, "a\tb", 3}, {5, "ab", 0}, {60, "a\tb", 3}};
+  for (const narrow_name_case& c : cases) {
+    canvas_window w(c.width, 30);
+    compile_and_draw(&w.o, std::string(R"({"header":")") + c.name + R"("})");
+    EXPECT_EQ(w.o.name_length, c.kept) << c.width << " " << c.name;
+    EXPECT_TRUE(w.canaries_intact());
+  }
+}
+
 TEST_F(interface_test, text_that_would_leave_the_object_is_skipped) {
   // A window too low for the name's 16 rows, and a label whose centred rows start above row 0.
   canvas_window low(150, 12);
