@@ -14,10 +14,11 @@ struct content_type {
   const char* type;
 };
 
-// Module scripts must come as JavaScript, or the browser refuses to run them.
+// The page and the noVNC library are HTML and JavaScript only. Module scripts must come as
+// JavaScript, or the browser refuses to run them.
 constexpr content_type CONTENT_TYPES[] = {
-    {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"}, {".css", "text/css"},
-    {".json", "application/json"},         {".png", "image/png"},      {".svg", "image/svg+xml"},
+    {".html", "text/html; charset=utf-8"},
+    {".js", "text/javascript"},
 };
 
 std::string type_for(const std::string& path) {
