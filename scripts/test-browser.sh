@@ -48,7 +48,7 @@ start_tessera() {
   "$@" >"$out/tessera.log" 2>&1 &
   pid=$!
   for _ in $(seq 100); do
-    grep -q "front end" "$out/tessera.log" && return 0
+    grep -qs "front end" "$out/tessera.log" && return 0
     kill -0 "$pid" 2>/dev/null || fail "tessera ended at start: $(cat "$out/tessera.log")"
     sleep 0.1
   done
