@@ -21,12 +21,12 @@ inline element_rectangle* element_rectangle_at(uint8_t* element) {
 // pixel against the object test: the left and top edges are out, the right and bottom edges in.
 bool element_contains(const object* o, const element_rectangle* e, int32_t px, int32_t py);
 
-// Step 3: the hover bit of every element follows the pointer; changed elements are redrawn.
+// Hover: the hover bit of every element follows the pointer; changed elements are redrawn.
 void input_hover();
 
-// Step 4: the left button went down in this iteration. dx, dy: the pointer's move since the
+// Press: the left button went down in this iteration. dx, dy: the pointer's move since the
 // cursor object was last placed.
 void input_press(int16_t dx, int16_t dy);
 
-// Step 5: the left button went up in this iteration.
+// Release: the left button went up in this iteration.
 void input_release();
