@@ -17,7 +17,6 @@
 namespace {
 
 // The files the system loads at start-up (it does not look at what a load returns).
-constexpr const char* STORAGE_REQUIRED[] = {"wallpaper.tga", "cursor.tga"};
 constexpr uint64_t STORAGE_HEADER_NAME_BYTES = 256;
 
 std::mutex storage_mutex;
@@ -58,12 +57,6 @@ std::vector<uint8_t> with_header(const std::string& name, const std::vector<uint
   return buffer;
 }
 
-bool present(const std::string& name) {
-  if (directory.empty()) return built_in.count(name) != 0;
-  std::error_code error;
-  return std::filesystem::is_regular_file(directory + "/" + name, error);
-}
-
 }  // namespace
 
 void host_storage_start(const std::string& assets_directory, uint16_t width, uint16_t height) {
@@ -99,15 +92,4 @@ storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name
   }
   loaded.push_back(with_header(file_name, content));
   return {reinterpret_cast<uint64_t>(loaded.back().data()), 0, content.size()};
-}
-
-bool host_storage_check() {
-  std::lock_guard<std::mutex> lock(storage_mutex);
-  bool all = true;
-  for (const char* name : STORAGE_REQUIRED) {
-    if (present(name)) continue;
-    std::fprintf(stderr, "tessera: missing asset %s\n", origin(name).c_str());
-    all = false;
-  }
-  return all;
 }

@@ -18,6 +18,3 @@ void host_storage_stop();
 
 storage_record* host_storage_records();  // HOST_STORAGE_RECORDS records, HOST_STORAGE_ROOT loads
 storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name_length);
-
-// True when every file the system loads at start-up is there; prints the missing ones.
-bool host_storage_check();

@@ -32,7 +32,7 @@ int headless_run(const host_options& options) {
   config.virtual_time = true;
   config.clock = options.clock;
   kernel = host_kernel_start(config);
-  if (!kernel || !host_storage_check()) return 2;
+  if (!kernel) return 2;
   system_init();
 
   host_script_target target{options.width, options.height, main_loop_iterate, kernel,

@@ -35,7 +35,7 @@ int live_run(const host_options& options, const live_frontend& frontend) {
   config.height = options.height;
   config.assets_dir = options.assets;
   kernel = host_kernel_start(config);
-  if (!kernel || !host_storage_check()) return LIVE_CANNOT_START;
+  if (!kernel) return LIVE_CANNOT_START;
 
   interrupted.store(false);
   catch_signals(on_signal);

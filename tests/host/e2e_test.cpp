@@ -143,12 +143,18 @@ TEST_F(tessera_program, assets_come_from_the_directory_given) {
   EXPECT_EQ(result.status, 0) << result.said;
 }
 
-TEST_F(tessera_program, missing_assets_exit_2) {
-  outcome result = run("--size 800x600 --assets " + path("nothing"));
-  EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.said.find("tessera: missing asset " + path("nothing") + "/wallpaper.tga"),
-            std::string::npos)
-      << result.said;
+// Missing images are named on stderr and the system carries on: a black desktop, no cursor.
+TEST_F(tessera_program, missing_assets_fall_back_to_a_black_desktop) {
+  std::filesystem::create_directories(path("nothing"));
+  write("black.script", "frames 2\nexpect-pixel 700 100 0xFF000000\nexpect-pixel 0 0 0xFF000000\n");
+  outcome result =
+      run("--size 800x600 --assets " + path("nothing") + " --script " + path("black.script"));
+  EXPECT_EQ(result.status, 0) << result.said;
+  for (const char* name : {"wallpaper.tga", "cursor.tga"}) {
+    EXPECT_NE(result.said.find("tessera: missing asset " + path("nothing") + "/" + name),
+              std::string::npos)
+        << result.said;
+  }
 }
 
 }  // namespace

@@ -63,14 +63,11 @@ TEST_F(storage_directory, a_missing_file_gives_address_0_and_says_so) {
   host_storage_start(directory.string(), 640, 480);
   ::testing::internal::CaptureStderr();
   storage_file file = load("wallpaper.tga");
-  bool complete = host_storage_check();
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(file.address, 0u);
   EXPECT_EQ(file.length, 0u);
-  EXPECT_FALSE(complete);
   EXPECT_NE(said.find("tessera: missing asset " + (directory / "wallpaper.tga").string()),
             std::string::npos);
-  EXPECT_NE(said.find("cursor.tga"), std::string::npos);
 }
 
 TEST_F(storage_directory, a_directory_is_not_a_file) {
@@ -79,13 +76,11 @@ TEST_F(storage_directory, a_directory_is_not_a_file) {
   host_storage_start(directory.string(), 640, 480);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(load("wallpaper.tga").address, 0u);
-  EXPECT_FALSE(host_storage_check());
   ::testing::internal::GetCapturedStderr();
 }
 
 TEST(storage_built_in, the_wallpaper_is_made_at_the_screen_size) {
   host_storage_start("", 800, 600);
-  EXPECT_TRUE(host_storage_check());
   storage_file wallpaper = load("wallpaper.tga");
   ASSERT_NE(wallpaper.address, 0u);
   const uint8_t* content =
