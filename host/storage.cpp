@@ -16,7 +16,7 @@
 
 namespace {
 
-// The files the system loads at start-up (it does not look at what a load returns).
+// The header before a file's content holds its name here and its length at this offset.
 constexpr uint64_t STORAGE_HEADER_NAME_BYTES = 256;
 
 std::mutex storage_mutex;
