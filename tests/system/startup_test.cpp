@@ -164,6 +164,26 @@ TEST(Startup, FilesAreLoadedBeforeTheirObjects) {
   }
 }
 
+// The overlay is the iteration's first step: it shows the object count from before the flag
+// pass frees a released window later in the same iteration.
+TEST(Startup, OverlayShowsTheCountBeforeThisIterationsReleases) {
+  constexpr uint64_t LINE_4 = 48 * 320;
+  constexpr uint64_t LINE_5 = 64 * 320;
+  test_kernel& k = started(WIDTH, HEIGHT);
+  test_kernel_set_task(9);
+  object_create(100, 100, 10, 10, OBJECT_FLAG_RELEASE);
+  test_kernel_set_task(1);
+  k.table.mouse_x = 5;  // a moved pointer redraws the overlay
+  main_loop_iterate();
+  ASSERT_EQ(object_list_count, 4u);
+  std::vector<uint32_t> drawn(overlay->base_address + LINE_4, overlay->base_address + LINE_5);
+
+  object_create(100, 100, 10, 10, 0);  // five objects, as when the overlay was drawn
+  overlay_refresh();
+  EXPECT_EQ(drawn,
+            std::vector<uint32_t>(overlay->base_address + LINE_4, overlay->base_address + LINE_5));
+}
+
 TEST(Startup, TwiceInOneProcess) {
   started(WIDTH, HEIGHT);
   main_loop_iterate();
