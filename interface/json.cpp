@@ -152,6 +152,7 @@ json_cursor* json_init(json_cursor* cursor, uint8_t* text) {
   *cursor = json_cursor{};
   // An object without pairs ("{}", or "{" at the end of the text) leaves the cursor empty.
   if (text[0] != '{' || text[1] == '}' || text[1] == 0) return cursor;
+  cursor->end = closing_bracket(text);
   cursor->key = text + 1;
   json_read_pair(cursor, cursor->key);
   return cursor;
@@ -181,6 +182,7 @@ void json_read_pair(json_cursor* cursor, uint8_t* p) {
   } else {
     read_scalar(cursor, c);
   }
+  if (cursor->end && cursor->next >= cursor->end) cursor->next = nullptr;
 }
 
 bool json_key_equals(const json_cursor* cursor, const char* name, uint64_t n) {

@@ -16,6 +16,10 @@ struct json_cursor {
   uint64_t value;  // pointer or signed integer, by kind
   uint64_t length;
   uint8_t* next;  // opening quote of the next key, or null
+  // The bracket that closes the object being walked (or the text's zero byte). No next pair lies
+  // at or beyond it, so a nested walk stays inside its object even when a malformed text would
+  // lead its pairs elsewhere, and the work of a walk stays bounded by its object's size.
+  uint8_t* end;
 };
 
 uint64_t json_squeeze(uint8_t* text);

@@ -67,7 +67,34 @@ INSTANTIATE_TEST_SUITE_P(
         bounds_case{"empty_nested_at_end", "{\"a\":{}", 1},
         bounds_case{"empty_nested_open", "{\"a\":{", 1},
         bounds_case{"comma_without_key", "{\"a\":1,b}", 2},
-        bounds_case{"nested_key_runs_outward", "{\"a\":{\"x\"},\"b\":1}", 4}),
+        bounds_case{"nested_value_missing", "{\"a\":{\"x\"},\"b\":1}", 3}),
     [](const testing::TestParamInfo<bounds_case>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A malformed nested object whose pairs would lead the walk out of it: the double separator
+// makes the second key start one byte early, so the pair reader takes the key "y"'s closing
+// quote for a string and runs on into "z". The walk of the nested object ends at its own closing
+// brace.
+TEST(json_nested_walk, stays_inside_its_object) {
+  guarded_text text(R"({"m":{"x":"v",,"y":1},"z":{"k":1}})");
+  json_cursor outer;
+  json_init(&outer, text.data());
+  ASSERT_EQ(outer.kind, JSON_KIND_OBJECT);
+  uint8_t* object = reinterpret_cast<uint8_t*>(outer.value);
+  uint8_t* object_end = object + outer.length;
+  json_cursor c;
+  uint64_t pairs = 0;
+  for (bool more = json_has_pair(json_init(&c, object)); more; more = json_next(&c)) {
+    pairs++;
+    EXPECT_LT(c.key, object_end);
+    EXPECT_TRUE(c.next == nullptr || c.next < object_end);
+  }
+  EXPECT_EQ(pairs, 2u);
+  ASSERT_TRUE(json_next(&outer));
+  EXPECT_TRUE(json_key_equals(&outer, "z", 1));
+}
 
 }  // namespace
