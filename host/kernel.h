@@ -2,8 +2,8 @@
 // host_kernel_start lays out the kernel_interface table and brings up its pieces, each in a
 // file of its own: pages (memory.h), files (storage.h), time (clock.h), pointer and keys
 // (input.h), tasks, mailboxes and programs (tasks.h, programs.h). A front end starts the kernel,
-// then runs the core on the table: system_entry on a thread of its own, or system_init and
-// main_loop_iterate driven by hand (headless).
+// then runs the core on the table on its own thread: system_init, then main_loop_iterate as often
+// as it likes (headless: as the script says; live: polling the front end after each iteration).
 #pragma once
 
 #include <cstdint>

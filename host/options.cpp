@@ -31,8 +31,9 @@ const char HOST_USAGE[] =
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
-    "2 bad arguments, a bad script line, a missing asset, a file that cannot be written, or a\n"
-    "front end that cannot start (sdl without a display, the VNC port taken).\n";
+    "2 bad arguments, a bad script line, a file that cannot be written, or a front end that\n"
+    "cannot start (sdl without a display, the VNC port taken). A missing wallpaper or cursor is\n"
+    "named on stderr; the desktop is then black and the pointer invisible.\n";
 
 namespace {
 

@@ -12,6 +12,13 @@ namespace {
 // Set by client_run for the thread the program runs on.
 thread_local const client_binding* binding = nullptr;
 
+// A hook slot of the kernel, or null on a thread that is no program's own: the window calls then
+// do nothing instead of following a missing binding.
+template <typename T>
+T hook(T kernel_interface::*slot) {
+  return binding ? kernel_read(binding->table->*slot) : nullptr;
+}
+
 // Thrown by client_exit and caught by client_run: unwinding runs the program's destructors.
 struct client_exit_request {};
 
@@ -28,7 +35,7 @@ bool client_window_create(client_window* window, uint16_t width, uint16_t height
   descriptor.height = height;
   descriptor.properties = interface_text ? reinterpret_cast<uint64_t>(text.data()) : 0;
   *window = client_window{};
-  hook_create_function create = kernel_read(binding->table->hook_create);
+  hook_create_function create = hook(&kernel_interface::hook_create);
   if (!create) return false;
   create(&descriptor);
   if (descriptor.id == 0 || descriptor.base_address == 0) return false;
@@ -39,7 +46,7 @@ bool client_window_create(client_window* window, uint16_t width, uint16_t height
 }
 
 void client_window_flush(const client_window* window) {
-  hook_flush_function flush = kernel_read(binding->table->hook_flush);
+  hook_flush_function flush = hook(&kernel_interface::hook_flush);
   if (flush) flush(window->id);
 }
 
@@ -49,11 +56,12 @@ void client_window_rename(const client_window* window, const char* name, uint64_
   uint8_t buffer[CLIENT_NAME_CAPACITY + 1] = {};
   uint64_t kept = length < CLIENT_NAME_CAPACITY ? length : CLIENT_NAME_CAPACITY;
   std::memcpy(buffer, name, kept);
-  hook_rename_function rename = kernel_read(binding->table->hook_rename);
+  hook_rename_function rename = hook(&kernel_interface::hook_rename);
   if (rename) rename(window->id, buffer, kept);
 }
 
 client_wait_result client_wait(client_message* message, uint64_t timeout_ms) {
+  if (!binding) return CLIENT_WAIT_ENDING;
   uint8_t raw[sizeof message->raw];
   client_wait_result result = binding->wait(raw, timeout_ms);
   if (result != CLIENT_WAIT_MESSAGE) return result;
@@ -66,7 +74,7 @@ client_wait_result client_wait(client_message* message, uint64_t timeout_ms) {
 }
 
 uint64_t client_time_ms() {
-  return kernel_read(binding->table->microtime);
+  return binding ? kernel_read(binding->table->microtime) : 0;
 }
 
 void client_exit() {

@@ -1,8 +1,9 @@
 // The client API: what a program running on a Tessera kernel uses to get a window, draw into it,
 // show it and receive its key messages. Every call acts for the calling task and must be made
-// on the thread the kernel started the program on. A program is a plain function (`void entry()`)
-// that the kernel runs as a task of its own; the task ends when the function returns or calls
-// client_exit.
+// on the thread the kernel started the program on; on any other thread the calls do nothing
+// (a create fails, a wait says the task is ending, the time is 0). A program is a plain function
+// (`void entry()`) that the kernel runs as a task of its own; the task ends when the function
+// returns or calls client_exit.
 //
 // Start reading at client_window_create and client_wait.
 #pragma once

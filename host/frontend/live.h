@@ -11,7 +11,7 @@
 #include "host/options.h"
 
 // The exit status of a front end that cannot run: no display for sdl, the VNC port taken, a
-// missing asset, a screenshot that cannot be written (as for the headless front end).
+// screenshot that cannot be written (as for the headless front end).
 constexpr int LIVE_CANNOT_START = 2;
 
 // How often a live front end shows what changed on the screen.
@@ -41,5 +41,5 @@ int live_run_default(const host_options& options);
 // Starts the kernel for `options` (real time), runs start-up and then main-loop iterations with
 // `frontend` polled after each, until poll says stop or a SIGINT / SIGTERM arrives. Writes
 // --screenshot at the end when given. Returns the exit status: 0, or LIVE_CANNOT_START when
-// the kernel could not start (a missing asset) or the screenshot could not be written.
+// the kernel could not start or the screenshot could not be written.
 int live_run(const host_options& options, const live_frontend& frontend);

@@ -113,6 +113,19 @@ TEST_F(sdk_test, WithoutTheSystemsHooksWindowCallsDoNothing) {
   EXPECT_EQ(window_seen.id, 0u);
 }
 
+// A thread the program started itself has no binding: its calls fail instead of crashing.
+TEST_F(sdk_test, CallsFromAThreadThatIsNoProgramsDoNothing) {
+  client_message message{};
+  created = client_window_create(&window_seen, 10, 10, nullptr);
+  client_window_flush(&window_seen);
+  client_window_rename(&window_seen, "x", 1);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(client_wait(&message, 0), CLIENT_WAIT_ENDING);
+  EXPECT_EQ(client_time_ms(), 0u);
+  EXPECT_TRUE(fake->flushes.empty());
+  EXPECT_TRUE(fake->renames.empty());
+}
+
 TEST_F(sdk_test, AFailedCreateZeroesTheWindow) {
   fake->create_fails = true;
   window_seen = client_window{fake_pixels, 5, 5, 9};

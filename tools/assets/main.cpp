@@ -1,6 +1,7 @@
 // tessera-assets: writes the built-in "wallpaper.tga" and "cursor.tga" into a directory.
 // Usage: tessera-assets DIR [WxH]   (default size 1024x768)
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tools/assets/assets.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string directory = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
   bool ok = write_file(directory + "/wallpaper.tga",
                        assets_wallpaper_tga(uint16_t(width), uint16_t(height)));
   ok = write_file(directory + "/cursor.tga", assets_cursor_tga()) && ok;
