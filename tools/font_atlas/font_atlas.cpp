@@ -17,14 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "draw/text.h"
+
 namespace {
 
-constexpr int ATLAS_ROWS = 16;
-constexpr int ATLAS_STRIDE = 1481;
-constexpr int DEFAULT_COLUMN = 760;
-constexpr int FIXED_WIDTH = 8;
-constexpr int FIRST_CHARACTER = 32;
-constexpr int CHARACTER_COUNT = 95;
+// The atlas layout the text drawing reads.
+constexpr int ATLAS_ROWS = int(FONT_ATLAS_ROWS);
+constexpr int ATLAS_STRIDE = int(FONT_ATLAS_STRIDE);
+constexpr int DEFAULT_COLUMN = int(FONT_ATLAS_DEFAULT_COLUMN);
+constexpr int FIXED_WIDTH = int(FONT_FIXED_WIDTH);
+constexpr int FIRST_CHARACTER = FONT_FIRST_CHARACTER;
+constexpr int CHARACTER_COUNT = int(FONT_CHARACTER_COUNT);
 constexpr int BASELINE_ROW = 13;  // the first row below the baseline
 // 15 pixels per em puts DejaVu's cap height (0.729 em) on 11 rows, its x-height on 8.
 constexpr int PIXEL_SIZE = 15;
