@@ -1,0 +1,73 @@
+// Whole frames through the real core: start-up on the benchmark kernel at 1024 x 768 with the
+// built-in wallpaper and cursor, then one main-loop iteration per benchmark iteration. What
+// changes between iterations is the benchmark's: nothing, the pointer, or the whole screen.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/bench_kernel.h"
+#include "tessera.h"
+#include "tools/assets/assets.h"
+
+namespace {
+
+constexpr uint16_t FRAME_WIDTH = 1024;
+constexpr uint16_t FRAME_HEIGHT = 768;
+
+// The pointer walks a box on the desktop, clear of the overlay and the taskbar, so that every
+// step moves it (and its two cursor zones) without hovering anything.
+constexpr uint16_t POINTER_LEFT = 400;
+constexpr uint16_t POINTER_TOP = 250;
+constexpr uint16_t POINTER_SPAN_X = 500;
+constexpr uint16_t POINTER_SPAN_Y = 400;
+constexpr uint16_t POINTER_STEP_X = 7;
+constexpr uint16_t POINTER_STEP_Y = 5;
+
+// Start-up, then one iteration, which paints the first frame: every benchmark starts from a
+// settled screen.
+void frame_start() {
+  bench_kernel& k = bench_kernel_start(FRAME_WIDTH, FRAME_HEIGHT);
+  // Painting the wallpaper costs as much as a hundred frames: it is made once per process.
+  static const std::vector<uint8_t> wallpaper = assets_wallpaper_tga(FRAME_WIDTH, FRAME_HEIGHT);
+  static const std::vector<uint8_t> arrow = assets_cursor_tga();
+  k.files["wallpaper.tga"] = wallpaper;
+  k.files["cursor.tga"] = arrow;
+  k.table.mouse_x = POINTER_LEFT;
+  k.table.mouse_y = POINTER_TOP;
+  system_init();
+  main_loop_iterate();
+}
+
+// What happens before iteration n.
+using frame_change = void (*)(uint64_t n);
+
+void frame_idle(uint64_t) {}
+
+void frame_pointer_moves(uint64_t n) {
+  __atomic_store_n(&kernel->mouse_x, uint16_t(POINTER_LEFT + n * POINTER_STEP_X % POINTER_SPAN_X),
+                   __ATOMIC_RELAXED);
+  __atomic_store_n(&kernel->mouse_y, uint16_t(POINTER_TOP + n * POINTER_STEP_Y % POINTER_SPAN_Y),
+                   __ATOMIC_RELAXED);
+}
+
+// The desktop asks for a repaint of its whole area: every object on screen is composed again.
+void frame_full_screen(uint64_t) {
+  object_flags_set(workbench, OBJECT_FLAG_FLUSH);
+}
+
+// The time per iteration is the time per frame; items are frames.
+void frame(benchmark::State& state, frame_change change) {
+  frame_start();
+  uint64_t n = 1;
+  for (auto _ : state) {
+    change(n++);
+    main_loop_iterate();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(frame, idle, frame_idle)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, pointer_moves, frame_pointer_moves)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, full_screen, frame_full_screen)->Unit(benchmark::kMicrosecond);
