@@ -1,6 +1,7 @@
 // Whole frames through the real core: start-up on the benchmark kernel at 1024 x 768 with the
 // built-in wallpaper and cursor, then one main-loop iteration per benchmark iteration. What
-// changes between iterations is the benchmark's: nothing, the pointer, or the whole screen.
+// changes between iterations is the benchmark's: nothing, the pointer, the overlay's figures, or
+// the whole screen.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -27,7 +28,7 @@ constexpr uint16_t POINTER_STEP_Y = 5;
 // settled screen.
 void frame_start() {
   bench_kernel& k = bench_kernel_start(FRAME_WIDTH, FRAME_HEIGHT);
-  // Painting the wallpaper costs as much as a hundred frames: it is made once per process.
+  // The wallpaper is painted in floating point, pixel by pixel: it is made once per process.
   static const std::vector<uint8_t> wallpaper = assets_wallpaper_tga(FRAME_WIDTH, FRAME_HEIGHT);
   static const std::vector<uint8_t> arrow = assets_cursor_tga();
   k.files["wallpaper.tga"] = wallpaper;
@@ -50,6 +51,12 @@ void frame_pointer_moves(uint64_t n) {
                    __ATOMIC_RELAXED);
 }
 
+// The overlay's timed redraw alone: a pointer move redraws it too, so this is the share of a
+// pointer frame that is not the cursor's.
+void frame_overlay_refresh(uint64_t) {
+  __atomic_fetch_add(&kernel->microtime, OVERLAY_REFRESH_PERIOD, __ATOMIC_RELAXED);
+}
+
 // The desktop asks for a repaint of its whole area: every object on screen is composed again.
 void frame_full_screen(uint64_t) {
   object_flags_set(workbench, OBJECT_FLAG_FLUSH);
@@ -70,4 +77,5 @@ void frame(benchmark::State& state, frame_change change) {
 
 BENCHMARK_CAPTURE(frame, idle, frame_idle)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, pointer_moves, frame_pointer_moves)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, overlay_refresh, frame_overlay_refresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, full_screen, frame_full_screen)->Unit(benchmark::kMicrosecond);
