@@ -24,9 +24,13 @@ constexpr uint16_t POINTER_SPAN_Y = 400;
 constexpr uint16_t POINTER_STEP_X = 7;
 constexpr uint16_t POINTER_STEP_Y = 5;
 
+// A point of the desktop that nothing covers, where the first frame must show the wallpaper.
+constexpr uint16_t WALLPAPER_PROBE_X = 200;
+constexpr uint16_t WALLPAPER_PROBE_Y = 500;
+
 // Start-up, then one iteration, which paints the first frame: every benchmark starts from a
-// settled screen.
-void frame_start() {
+// settled screen. False when that frame does not show the wallpaper (start-up did not load it).
+bool frame_start() {
   bench_kernel& k = bench_kernel_start(FRAME_WIDTH, FRAME_HEIGHT);
   // The wallpaper is painted in floating point, pixel by pixel: it is made once per process.
   static const std::vector<uint8_t> wallpaper = assets_wallpaper_tga(FRAME_WIDTH, FRAME_HEIGHT);
@@ -37,6 +41,9 @@ void frame_start() {
   k.table.mouse_y = POINTER_TOP;
   system_init();
   main_loop_iterate();
+  uint32_t probe = k.framebuffer[uint64_t(WALLPAPER_PROBE_Y) * FRAME_WIDTH + WALLPAPER_PROBE_X];
+  return probe ==
+         assets_wallpaper_pixel(WALLPAPER_PROBE_X, WALLPAPER_PROBE_Y, FRAME_WIDTH, FRAME_HEIGHT);
 }
 
 // What happens before iteration n.
@@ -64,7 +71,10 @@ void frame_full_screen(uint64_t) {
 
 // The time per iteration is the time per frame; items are frames.
 void frame(benchmark::State& state, frame_change change) {
-  frame_start();
+  if (!frame_start()) {
+    state.SkipWithError("the first frame does not show the wallpaper");
+    return;
+  }
   uint64_t n = 1;
   for (auto _ : state) {
     change(n++);
