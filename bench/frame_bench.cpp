@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "bench/bench_kernel.h"
+#include "support/test_kernel.h"
 #include "tessera.h"
 #include "tools/assets/assets.h"
 
@@ -31,7 +31,7 @@ constexpr uint16_t WALLPAPER_PROBE_Y = 500;
 // Start-up, then one iteration, which paints the first frame: every benchmark starts from a
 // settled screen. False when that frame does not show the wallpaper (start-up did not load it).
 bool frame_start() {
-  bench_kernel& k = bench_kernel_start(FRAME_WIDTH, FRAME_HEIGHT);
+  test_kernel& k = test_kernel_start(FRAME_WIDTH, FRAME_HEIGHT);
   // The wallpaper is painted in floating point, pixel by pixel: it is made once per process.
   static const std::vector<uint8_t> wallpaper = assets_wallpaper_tga(FRAME_WIDTH, FRAME_HEIGHT);
   static const std::vector<uint8_t> arrow = assets_cursor_tga();
