@@ -62,6 +62,9 @@ uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t
     if (strlen(p.name) != name_length || memcmp(p.name, name, name_length) != 0) continue;
     uint64_t id = task_start(program_task, reinterpret_cast<uint64_t>(p.entry));
     log_line("exec: %s as task %u", p.name, id);
+    // The program runs until it first waits, as on the hosted kernel: a window it creates at
+    // once is there for the system's next iteration.
+    task_yield();
     return id;
   }
   return 0;

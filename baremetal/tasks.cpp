@@ -219,6 +219,11 @@ task_heap* task_heap_current() {
   return &current->heap;
 }
 
+void task_yield() {
+  current->wake_at = now();
+  task_block();
+}
+
 void task_sleep(uint64_t milliseconds) {
   current->wake_at = now() + milliseconds;
   task_block();

@@ -29,6 +29,9 @@ extern "C" [[noreturn]] void task_exit();
 bool task_is_program();  // the calling task is a program's (not the system's)
 task_heap* task_heap_current();
 
+// Lets every other runnable task run until it blocks, then returns.
+void task_yield();
+
 // The kernel table's services.
 void task_sleep(uint64_t milliseconds);
 uint64_t task_id_current();
