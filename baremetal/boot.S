@@ -14,8 +14,10 @@
         .section .bss
         .align 4096
 // One PML4, one PDPT and four page directories of 2 MiB pages: 4 GiB identity-mapped, enough for
-// the RAM and the framebuffer (BAR 0 of the VGA card sits below 4 GiB on QEMU's pc).
+// the RAM and the framebuffer (BAR 0 of the VGA card sits below 4 GiB on QEMU's pc). The first
+// 2 MiB are mapped in 4 KiB pages instead, all but page 0, so that a null pointer faults.
 page_pml4:      .skip 4096
+page_table_low: .skip 4096
 page_pdpt:      .skip 4096
 page_directories: .skip 4 * 4096
 boot_stack:     .skip STACK_BYTES
@@ -61,6 +63,17 @@ boot_entry:
         inc %ecx
         cmp $2048, %ecx
         jne 2b
+        mov $1, %ecx
+6:      mov %ecx, %eax
+        shl $12, %eax
+        or $0x3, %eax                    // present, writable
+        mov %eax, page_table_low(, %ecx, 8)
+        movl $0, page_table_low + 4(, %ecx, 8)
+        add $1, %ecx
+        cmp $512, %ecx
+        jne 6b
+        mov $page_table_low + 3, %eax
+        mov %eax, page_directories
 
         mov $page_pml4, %eax
         mov %eax, %cr3

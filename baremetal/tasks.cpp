@@ -220,6 +220,7 @@ task_heap* task_heap_current() {
 }
 
 void task_yield() {
+  if (current == &boot_task) return;  // before tasks_run there is no one to yield to
   current->wake_at = now();
   task_block();
 }
