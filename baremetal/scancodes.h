@@ -1,11 +1,11 @@
 // PS/2 scan code set 1 (what the 8042 hands over with its translation on, QEMU's default) in terms
-// of the key codes of host/keys.h. The one table read both ways: the bare-metal kernel turns scan
+// of the key codes of kernel/keys.h. The one table read both ways: the bare-metal kernel turns scan
 // codes into key codes, the QEMU driver turns a script's key codes into the scan codes it sends.
 #pragma once
 
 #include <cstdint>
 
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 constexpr uint8_t SCANCODE_RELEASE = 0x80;   // bit set in the code of a released key
 constexpr uint8_t SCANCODE_EXTENDED = 0xE0;  // prefix of the keys in SCANCODE_EXTENDED_KEYS

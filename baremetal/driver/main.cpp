@@ -17,7 +17,7 @@
 
 #include "baremetal/driver/qemu.h"
 #include "baremetal/driver/script_run.h"
-#include "host/clock.h"
+#include "hosted/clock.h"
 #include "tools/assets/assets.h"
 
 namespace {
