@@ -3,9 +3,10 @@
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
-// unsupported script line, or QEMU failing). Otherwise QEMU shows the screen in its own window
-// when there is a display, or serves it over VNC on 127.0.0.1. The wallpaper and cursor are
-// generated at the screen size and given to the kernel as multiboot modules.
+// unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
+// QEMU shows the screen in its own window when there is a display, or serves it over VNC on
+// 127.0.0.1. The wallpaper and cursor are generated at the screen size and given to the kernel as
+// multiboot modules.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,13 +95,21 @@ bool assets_make(qemu_config& config, const std::string& directory) {
          file_write(config.cursor, assets_cursor_tga());
 }
 
+// The kernel's serial output, for a run that failed.
+void serial_show(const std::string& path) {
+  std::ifstream log(path);
+  std::string line;
+  while (std::getline(log, line)) std::fprintf(stderr, "  serial: %s\n", line.c_str());
+}
+
 int headless(const driver_options& options) {
   host_script script;
   std::string error;
   uint16_t width = options.qemu.width, height = options.qemu.height;
   if (!options.script.empty() && (!host_script_load(options.script, width, height, script, error) ||
                                   !script_check(script, error))) {
-    return usage(error);
+    std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
+    return 2;
   }
   qemu_machine machine;
   int status = 2;
@@ -118,6 +127,7 @@ int headless(const driver_options& options) {
     std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
   }
   qemu_stop(machine);
+  if (status == 2) serial_show(options.qemu.serial_log);
   return status;
 }
 
@@ -159,6 +169,10 @@ int main(int argc, char** argv) {
     return usage("cannot write the wallpaper and cursor to a temporary directory");
   }
   bool stepped = !options.script.empty() || !options.screenshot.empty();
+  // Headless runs keep the boot messages out of the terminal unless something fails.
+  if (stepped && options.qemu.serial_log.empty()) {
+    options.qemu.serial_log = std::string(directory) + "/serial.log";
+  }
   int status = stepped ? headless(options) : live(options);
   std::error_code code;
   std::filesystem::remove_all(directory, code);

@@ -24,6 +24,7 @@ constexpr int CONNECT_WAIT_MS = 30000;  // QEMU starting up on a busy machine
 constexpr int FRAME_WAIT_MS = 60000;    // one iteration of an unoptimised build under emulation
 constexpr int QMP_WAIT_MS = 30000;
 constexpr int QUIT_WAIT_MS = 10000;
+constexpr int POLL_SLICE_MS = 100;
 constexpr uint64_t QMP_LINE_MAX = 1 << 20;
 
 int listen_unix(const std::string& path) {
@@ -44,8 +45,16 @@ bool readable_within(int fd, int ms) {
   return poll(&ready, 1, ms) > 0;
 }
 
-int accept_within(int listener, int ms) {
-  int fd = readable_within(listener, ms) ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+// A connection from QEMU, unless it ends or the time runs out first.
+int accept_within(int listener, pid_t qemu, int ms) {
+  int fd = -1;
+  for (int waited = 0; fd < 0 && waited < ms; waited += POLL_SLICE_MS) {
+    if (readable_within(listener, POLL_SLICE_MS)) {
+      fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    } else if (waitpid(qemu, nullptr, WNOHANG) != 0) {
+      break;
+    }
+  }
   close(listener);
   return fd;
 }
@@ -118,8 +127,8 @@ bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
 }
 
 bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, std::string& error) {
-  machine.step = accept_within(step_listener, CONNECT_WAIT_MS);
-  machine.qmp = accept_within(qmp_listener, CONNECT_WAIT_MS);
+  machine.step = accept_within(step_listener, machine.pid, CONNECT_WAIT_MS);
+  machine.qmp = accept_within(qmp_listener, machine.pid, CONNECT_WAIT_MS);
   std::string greeting;
   if (machine.step < 0 || machine.qmp < 0 || !qmp_line(machine, greeting)) {
     error = "QEMU did not connect (is qemu-system-x86_64 installed?)";
