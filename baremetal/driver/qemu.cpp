@@ -159,6 +159,8 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       "256M",
       "-vga",
       "std",
+      "-global",
+      "VGA.vgamem_mb=64",  // room for the largest screen, 4096 x 4096 x 32 bits
       "-nic",
       "none",
       "-no-reboot",
