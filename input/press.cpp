@@ -80,13 +80,11 @@ void submenu_show(const object* r, const element_option* option) {
   object* s = object_find_by_id(option->submenu_id);
   if (!s) return;
   const element_rectangle& e = option->rectangle;
-  int32_t screen_width = kernel_read(kernel->framebuffer_width_pixel);
-  int32_t screen_height = kernel_read(kernel->framebuffer_height_pixel);
   int32_t left = int32_t(r->x) + e.x;
   int32_t bottom = int32_t(r->y) + e.y + int32_t(e.height);
   int32_t taskbar_height = taskbar ? taskbar->height : 0;
-  s->x = submenu_position(left, left + int32_t(e.width), screen_width, s->width);
-  s->y = submenu_position(bottom, bottom, screen_height - taskbar_height, s->height);
+  s->x = submenu_position(left, left + int32_t(e.width), int32_t(screen_width), s->width);
+  s->y = submenu_position(bottom, bottom, int32_t(screen_height) - taskbar_height, s->height);
   object_raise(s);
   object_flags_set(s, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
 }
