@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/kernel.h"
 #include "host/png.h"
+#include "hosted/clock.h"
+#include "hosted/kernel.h"
 #include "tessera.h"
 
 namespace {
