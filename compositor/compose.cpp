@@ -1,6 +1,6 @@
 // The end of every iteration: dirty zones are split into one piece per visible object, the
-// pieces are blended bottom up into the double buffer, and the double buffer goes to the
-// framebuffer when it changed. Start reading at zone_fill.
+// pieces are blended bottom up into the double buffer, and the rows they painted go to the
+// framebuffer. Start reading at zone_fill.
 #include "compositor/compose.h"
 
 #include "compositor/rectangle.h"
@@ -11,11 +11,15 @@
 #include "kernel/kernel_interface.h"
 
 uint32_t* double_buffer;
+painted_row* painted_rows;
 uint16_t screen_flags;
 
-void compose_reset(uint32_t* buffer) {
+void compose_reset(uint32_t* buffer, painted_row* rows) {
   double_buffer = buffer;
+  painted_rows = rows;
   screen_flags = 0;
+  if (!rows) return;
+  for (uint64_t row = 0; row < screen_height; row++) rows[row] = {0, screen_width};
 }
 
 // Each dirty zone is painted once per visible object that covers it: no occlusion test, so an
@@ -39,17 +43,43 @@ void zone_fill() {
 
 namespace {
 
+// Widens each row's painted columns to take in left .. right - 1.
+void rows_painted(int32_t top, int32_t bottom, uint16_t left, uint16_t right) {
+  if (!painted_rows) return;
+  for (int32_t row = top; row < bottom; row++) {
+    painted_row& p = painted_rows[row];
+    if (p.right == 0) {
+      p = {left, right};
+    } else {
+      if (left < p.left) p.left = left;
+      if (right > p.right) p.right = right;
+    }
+  }
+}
+
 // The piece is cut to the object once more, so that its pixels are never read outside their
-// buffer; an object without pixels (its allocation failed) paints nothing.
+// buffer; an object without pixels (its allocation failed) paints nothing. Pieces lie on the
+// screen (zone_insert clips them), so their rows and columns fit the painted rows.
 void piece_paint(const zone& z) {
   object* o = z.object;
   if (!double_buffer || !o->base_address) return;
   rectangle r = rectangle_intersect(rectangle_of(z), rectangle_of(o));
+  if (r.right <= r.left) return;
   uint64_t width = uint64_t(r.right - r.left);
   for (int32_t row = r.top; row < r.bottom; row++) {
     const uint32_t* source = o->base_address + uint64_t(row - o->y) * o->width + (r.left - o->x);
     blend_span(double_buffer + uint64_t(row) * screen_width + r.left, source, width);
   }
+  rows_painted(r.top, r.bottom, uint16_t(r.left), uint16_t(r.right));
+}
+
+// The columns of a row to copy, now counted as flushed: those painted, or the whole row when
+// there are no painted rows.
+painted_row row_to_flush(uint64_t row) {
+  if (!painted_rows) return {0, screen_width};
+  painted_row p = painted_rows[row];
+  painted_rows[row] = {0, 0};
+  return p;
 }
 
 }  // namespace
@@ -65,18 +95,20 @@ void zone_compose() {
   zone_count = 0;
 }
 
-// Line by line with the framebuffer's own stride, so that a framebuffer with padded lines gets
-// each line in its place; the double buffer's stride is W. A stride below W x 4 bytes would
-// overlap the lines and is taken as W x 4.
+// Only the painted columns of each row, with the framebuffer's own stride, so that a framebuffer
+// with padded lines gets each line in its place; the double buffer's stride is W. A stride below
+// W x 4 bytes would overlap the lines and is taken as W x 4.
 void framebuffer_flush() {
   if (!(screen_flags & SCREEN_FLAG_DIRTY)) return;
   auto* framebuffer = reinterpret_cast<uint8_t*>(kernel_read(kernel->framebuffer_base_address));
   uint64_t line = uint64_t(screen_width) * 4;
   uint64_t stride = kernel_read(kernel->framebuffer_scanline_byte);
   if (stride < line) stride = line;
-  if (framebuffer && double_buffer) {
-    for (uint64_t row = 0; row < screen_height; row++)
-      __builtin_memcpy(framebuffer + row * stride, double_buffer + row * screen_width, line);
+  for (uint64_t row = 0; row < screen_height; row++) {
+    painted_row p = row_to_flush(row);
+    if (!framebuffer || !double_buffer || p.right <= p.left) continue;
+    __builtin_memcpy(framebuffer + row * stride + p.left * 4u,
+                     double_buffer + row * screen_width + p.left, (p.right - p.left) * 4u);
   }
   screen_flags &= uint16_t(~SCREEN_FLAG_DIRTY);
 }

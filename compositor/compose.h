@@ -1,16 +1,25 @@
 // The last three steps of every iteration: dirty zones split per visible object, blended bottom
-// up into the double buffer, and the double buffer copied to the framebuffer when it changed.
+// up into the double buffer, and what was painted copied to the framebuffer.
 #pragma once
 
 #include <cstdint>
 
 constexpr uint16_t SCREEN_FLAG_DIRTY = 0x0001;  // the double buffer holds changes not yet flushed
 
-extern uint32_t* double_buffer;  // W x H pixels, stride W
+// The columns of one screen row painted since the last flush, left to right - 1; right 0: none.
+struct painted_row {
+  uint16_t left;
+  uint16_t right;
+};
+
+extern uint32_t* double_buffer;    // W x H pixels, stride W
+extern painted_row* painted_rows;  // H rows
 extern uint16_t screen_flags;
 
-// Start values: the given double buffer, nothing waiting to be flushed.
-void compose_reset(uint32_t* buffer);
+// Start values: the given double buffer and H painted rows, nothing waiting to be flushed, but
+// every row counted as painted, so that the first flush copies the whole screen. Without rows
+// every flush copies the whole screen.
+void compose_reset(uint32_t* buffer, painted_row* rows);
 
 void zone_fill();
 void zone_compose();
