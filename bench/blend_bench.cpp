@@ -70,8 +70,9 @@ void span_counters(benchmark::State& state, uint64_t rows) {
   state.SetBytesProcessed(int64_t(pixels * 4));
 }
 
-// Row by row, as composition paints a piece.
+// Row by row, as composition paints a piece, with the span start-up chooses.
 void span_blend(benchmark::State& state, pixel_maker make) {
+  blend_span_select();
   uint64_t rows = uint64_t(state.range(0));
   span_pixels p = span_pixels_make(make, rows);
   for (auto _ : state) {
