@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "draw/blend.h"
 #include "support/test_kernel.h"
 #include "tessera.h"
 
@@ -15,8 +16,9 @@ constexpr uint16_t COMPOSE_WIDTH = 1920;
 constexpr uint16_t COMPOSE_HEIGHT = 1080;
 constexpr uint32_t COMPOSE_SEED = 20261216;
 
-// The stores as start-up leaves them, with the screen's size set.
+// The stores and the span as start-up leaves them, with the screen's size set.
 void compose_stores_start() {
+  blend_span_select();
   test_kernel_start(COMPOSE_WIDTH, COMPOSE_HEIGHT);
   screen_width = COMPOSE_WIDTH;
   screen_height = COMPOSE_HEIGHT;

@@ -57,20 +57,51 @@ void rows_painted(int32_t top, int32_t bottom, uint16_t left, uint16_t right) {
   }
 }
 
+// Pieces are painted in bands of up to COMPOSE_BAND_PIECES consecutive pieces: row by row, each
+// row by every piece of the band that covers it, in list order. Every pixel still sees its
+// pieces in list order, and a row of the double buffer stays in the first-level cache while the
+// pieces stacked on it (the wallpaper, a translucent window, the cursor) are blended.
+constexpr uint64_t COMPOSE_BAND_PIECES = 16;
+
+struct band_piece {
+  rectangle area;  // on the screen and on the object, never empty
+  const object* owner;
+};
+
+struct band {
+  band_piece pieces[COMPOSE_BAND_PIECES];
+  uint64_t count;
+  int32_t top;
+  int32_t bottom;
+};
+
+void band_paint(band& b) {
+  for (int32_t row = b.top; row < b.bottom; row++) {
+    uint32_t* line = double_buffer + uint64_t(row) * screen_width;
+    for (uint64_t i = 0; i < b.count; i++) {
+      const rectangle& r = b.pieces[i].area;
+      if (row < r.top || row >= r.bottom) continue;
+      const object* o = b.pieces[i].owner;
+      const uint32_t* source = o->base_address + uint64_t(row - o->y) * o->width + (r.left - o->x);
+      blend_span(line + r.left, source, uint64_t(r.right - r.left));
+    }
+  }
+  b = band{{}, 0, INT32_MAX, INT32_MIN};
+}
+
 // The piece is cut to the object once more, so that its pixels are never read outside their
 // buffer; an object without pixels (its allocation failed) paints nothing. Pieces lie on the
 // screen (zone_insert clips them), so their rows and columns fit the painted rows.
-void piece_paint(const zone& z) {
-  object* o = z.object;
+void band_add(band& b, const zone& z) {
+  const object* o = z.object;
   if (!double_buffer || !o->base_address) return;
   rectangle r = rectangle_intersect(rectangle_of(z), rectangle_of(o));
-  if (r.right <= r.left) return;
-  uint64_t width = uint64_t(r.right - r.left);
-  for (int32_t row = r.top; row < r.bottom; row++) {
-    const uint32_t* source = o->base_address + uint64_t(row - o->y) * o->width + (r.left - o->x);
-    blend_span(double_buffer + uint64_t(row) * screen_width + r.left, source, width);
-  }
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  b.pieces[b.count++] = {r, o};
+  b.top = rectangle_min(b.top, r.top);
+  b.bottom = rectangle_max(b.bottom, r.bottom);
   rows_painted(r.top, r.bottom, uint16_t(r.left), uint16_t(r.right));
+  if (b.count == COMPOSE_BAND_PIECES) band_paint(b);
 }
 
 // The columns of a row to copy, now counted as flushed: those painted, or the whole row when
@@ -85,13 +116,15 @@ painted_row row_to_flush(uint64_t row) {
 }  // namespace
 
 void zone_compose() {
+  band b{{}, 0, INT32_MAX, INT32_MIN};
   for (uint64_t i = 0; i < zone_count; i++) {
     zone& z = zone_list[i];
     if (!z.object) continue;
-    if (z.width && z.height) piece_paint(z);
+    if (z.width && z.height) band_add(b, z);
     z = zone{};
     screen_flags |= SCREEN_FLAG_DIRTY;
   }
+  band_paint(b);
   zone_count = 0;
 }
 
