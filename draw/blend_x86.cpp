@@ -12,11 +12,28 @@
 
 namespace {
 
+// Each 16-bit lane of two widened pixels takes its pixel's alpha (lane 3 of the four).
+__attribute__((target("sse2"))) inline __m128i sse2_alpha(__m128i widened) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(widened, 0xFF), 0xFF);
+}
+
+// The byte shuffle that puts the alpha bytes first and second (of two pixels in each 128-bit
+// half) into the low bytes of four 16-bit lanes each, the high bytes zero.
+__attribute__((target("avx2"))) inline __m256i avx2_alpha_bytes(char first, char second) {
+  constexpr char Z = -1;  // a set top bit gives zero
+  return _mm256_setr_epi8(first, Z, first, Z, first, Z, first, Z, second, Z, second, Z, second, Z,
+                          second, Z, first, Z, first, Z, first, Z, first, Z, second, Z, second, Z,
+                          second, Z, second, Z);
+}
+
 // Four pixels at a time with 128-bit registers.
 #define BLEND_VECTOR __m128i
 #define BLEND_OP(op) _mm_##op
 #define BLEND_BITS(op) _mm_##op##_si128
 #define BLEND_ALL_LANES 0xFFFF
+#define BLEND_ALPHA_LOW(s) sse2_alpha(_mm_unpacklo_epi8(s, _mm_setzero_si128()))
+#define BLEND_ALPHA_HIGH(s) sse2_alpha(_mm_unpackhi_epi8(s, _mm_setzero_si128()))
+#define BLEND_SELECT(mask, a, b) _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b))
 #define BLEND_TARGET __attribute__((target("sse2")))
 #define BLEND_NAME(name) name##_sse2
 #include "draw/blend_x86_span.inc"
@@ -26,6 +43,9 @@ namespace {
 #define BLEND_OP(op) _mm256_##op
 #define BLEND_BITS(op) _mm256_##op##_si256
 #define BLEND_ALL_LANES -1
+#define BLEND_ALPHA_LOW(s) _mm256_shuffle_epi8(s, avx2_alpha_bytes(3, 7))
+#define BLEND_ALPHA_HIGH(s) _mm256_shuffle_epi8(s, avx2_alpha_bytes(11, 15))
+#define BLEND_SELECT(mask, a, b) _mm256_blendv_epi8(b, a, mask)
 #define BLEND_TARGET __attribute__((target("avx2")))
 #define BLEND_NAME(name) name##_avx2
 #include "draw/blend_x86_span.inc"

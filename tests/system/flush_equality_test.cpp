@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 
 namespace {
 
