@@ -26,9 +26,7 @@ void compose_stores_start() {
                static_cast<object**>(kernel->memory_alloc_page(OBJECT_LIST_PAGES)));
   zone_reset(static_cast<zone*>(kernel->memory_alloc_page(ZONE_LIST_PAGES)));
   uint64_t pixels = uint64_t(COMPOSE_WIDTH) * COMPOSE_HEIGHT;
-  compose_reset(static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(pixels * 4))),
-                static_cast<painted_row*>(kernel->memory_alloc_page(
-                    pages_for_bytes(COMPOSE_HEIGHT * sizeof(painted_row)))));
+  compose_reset(static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(pixels * 4))));
 }
 
 // A visible screen-sized object whose pixels are random colours with the alpha of `alpha_of`.

@@ -14,12 +14,18 @@ uint32_t* double_buffer;
 painted_row* painted_rows;
 uint16_t screen_flags;
 
-void compose_reset(uint32_t* buffer, painted_row* rows) {
+namespace {
+
+painted_row painted_row_store[PAINTED_ROWS_CAPACITY];
+
+}  // namespace
+
+void compose_reset(uint32_t* buffer) {
   double_buffer = buffer;
-  painted_rows = rows;
+  painted_rows = screen_height <= PAINTED_ROWS_CAPACITY ? painted_row_store : nullptr;
   screen_flags = 0;
-  if (!rows) return;
-  for (uint64_t row = 0; row < screen_height; row++) rows[row] = {0, screen_width};
+  if (!painted_rows) return;
+  for (uint64_t row = 0; row < screen_height; row++) painted_rows[row] = {0, screen_width};
 }
 
 // Each dirty zone is painted once per visible object that covers it: no occlusion test, so an

@@ -12,14 +12,17 @@ struct painted_row {
   uint16_t right;
 };
 
+// Screens of up to this many rows have their painted rows recorded (in the core's own storage,
+// so start-up takes no pages for them); taller ones are flushed whole.
+constexpr uint64_t PAINTED_ROWS_CAPACITY = 8192;
+
 extern uint32_t* double_buffer;    // W x H pixels, stride W
-extern painted_row* painted_rows;  // H rows
+extern painted_row* painted_rows;  // H rows, or null: every flush copies the whole screen
 extern uint16_t screen_flags;
 
-// Start values: the given double buffer and H painted rows, nothing waiting to be flushed, but
-// every row counted as painted, so that the first flush copies the whole screen. Without rows
-// every flush copies the whole screen.
-void compose_reset(uint32_t* buffer, painted_row* rows);
+// Start values: the given double buffer, nothing waiting to be flushed, but every row counted as
+// painted, so that the first flush copies the whole screen.
+void compose_reset(uint32_t* buffer);
 
 void zone_fill();
 void zone_compose();

@@ -151,9 +151,7 @@ void system_init() {
   screen_width = kernel_read(kernel->framebuffer_width_pixel);
   screen_height = kernel_read(kernel->framebuffer_height_pixel);
   blend_span_select();
-  compose_reset(static_cast<uint32_t*>(pages_allocate(pages_for_bytes(double_buffer_bytes()))),
-                static_cast<painted_row*>(
-                    pages_allocate(pages_for_bytes(screen_height * sizeof(painted_row)))));
+  compose_reset(static_cast<uint32_t*>(pages_allocate(pages_for_bytes(double_buffer_bytes()))));
   auto* arena = static_cast<object*>(pages_allocate(OBJECT_ARENA_PAGES));
   auto* list = static_cast<object**>(pages_allocate(OBJECT_LIST_PAGES));
   object_reset(arena, list);

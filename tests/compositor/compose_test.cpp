@@ -115,7 +115,7 @@ TEST_F(ComposeTest, PieceLargerThanItsObjectIsCutToIt) {
 }
 
 TEST_F(ComposeTest, WithoutDoubleBufferNothingIsPainted) {
-  compose_reset(nullptr, nullptr);
+  compose_reset(nullptr);
   paint(0, 0, 800, 600);
   EXPECT_EQ(zone_count, 0u);
   framebuffer_flush();

@@ -13,9 +13,7 @@ inline test_kernel& stores_start(uint16_t width, uint16_t height) {
   object_reset(arena, list);
   zone_reset(static_cast<zone*>(kernel->memory_alloc_page(ZONE_LIST_PAGES)));
   uint64_t bytes = uint64_t(width) * height * 4;
-  compose_reset(static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(bytes))),
-                static_cast<painted_row*>(
-                    kernel->memory_alloc_page(pages_for_bytes(height * sizeof(painted_row)))));
+  compose_reset(static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(bytes))));
   return k;
 }
 
