@@ -4,6 +4,8 @@
 // (data that ends early, a colour-map index past the map) keeps what the target held before.
 #include "draw/tga.h"
 
+#include "draw/blend.h"
+
 namespace {
 
 struct tga_stream;
@@ -130,18 +132,6 @@ void tga_values(tga_stream& stream, uint64_t count) {
   }
 }
 
-// n copies of pixel, four at a time: the last four end at the span's end, overlapping those
-// before them, so that a short run (the common one) takes no loop.
-void tga_fill(uint32_t* out, uint32_t pixel, uint64_t n) {
-  const uint32_t four[4] = {pixel, pixel, pixel, pixel};
-  if (n < 4) {
-    for (uint64_t i = 0; i < n; i++) out[i] = pixel;
-    return;
-  }
-  for (uint64_t i = 0; i + 4 < n; i += 4) __builtin_memcpy(out + i, four, sizeof four);
-  __builtin_memcpy(out + n - 4, four, sizeof four);
-}
-
 // One value repeated count times: a fill; a value cut short by the end decodes nothing.
 template <class VALUES>
 void tga_repeat(tga_stream& stream, uint64_t count) {
@@ -152,7 +142,7 @@ void tga_repeat(tga_stream& stream, uint64_t count) {
   while (count > 0 && stream.row < stream.height) {
     uint64_t n = tga_span_length(stream, count);
     uint32_t* out = tga_span(stream);
-    if (known) tga_fill(out, pixel, n);
+    if (known) fill_span(out, n, pixel);
     tga_advance(stream, n);
     count -= n;
   }
