@@ -131,7 +131,7 @@ void zone_compose() {
     screen_flags |= SCREEN_FLAG_DIRTY;
   }
   band_paint(b);
-  zone_count = 0;
+  zone_list_clear();
 }
 
 // Only the painted columns of each row, with the framebuffer's own stride, so that a framebuffer
