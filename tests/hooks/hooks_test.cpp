@@ -331,11 +331,11 @@ TEST_F(HooksTest, CreateInAFullArenaGivesItsPagesBack) {
   EXPECT_TRUE(k->shares.empty());
 }
 
-// The pixels fit, the element list does not: the window is shown without elements, and its
-// release returns every page it took.
+// The copy of the text (one page) and the pixels fit, the element list does not: the window is
+// shown without elements, and its release returns every page it took.
 TEST_F(HooksTest, CreateWhoseElementListCannotBeAllocatedShowsAWindowWithoutElements) {
   uint64_t pages_before = k->pages_in_use;
-  k->page_limit = k->pages_in_use + pages_for_bytes(302 * 202 * 4);
+  k->page_limit = k->pages_in_use + 1 + pages_for_bytes(302 * 202 * 4);
   client_descriptor d = window_create_as(CLIENT, 300, 200, HEADER_ONLY);
   k->page_limit = UINT64_MAX;
   object* o = window_object(d);
