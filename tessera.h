@@ -16,5 +16,6 @@
 #include "interface/interface.h"
 #include "interface/json.h"
 #include "kernel/kernel_interface.h"
+#include "service/client_text.h"
 #include "service/hooks.h"
 #include "taskbar/taskbar.h"

@@ -27,7 +27,8 @@ void walk(uint8_t* text, const uint8_t* begin, const uint8_t* end, uint64_t dept
     if (c.kind == JSON_KIND_STRING || c.kind == JSON_KIND_OBJECT) {
       auto* value = reinterpret_cast<uint8_t*>(c.value);
       r->inside = r->inside && inside(value) && inside(value + c.length);
-      if (c.kind == JSON_KIND_OBJECT && depth < levels) walk(value, begin, end, depth + 1, r, levels);
+      if (c.kind == JSON_KIND_OBJECT && depth < levels)
+        walk(value, begin, end, depth + 1, r, levels);
     }
   }
 }
@@ -105,7 +106,18 @@ TEST(json_nested_walk, stays_inside_its_object) {
 TEST(json_nested_walk, costs_at_most_the_text_times_the_depth) {
   constexpr uint64_t levels = 64;
   guarded_text text(
-      "{\xFF" "\xFF" "{P\"}{:\"}{\\:}]{:\"}{\\:P\"}{:\"}{\\:}]{:\"}{:\"}{\\:}]}\"\"{\"\"\"{{:\"}{P\"}{:\"}{\\:}]{:\"}{\\\xF3" "a\"\xF3" "{:}]{}{:\"}{{:\"}{\\:}\"}{\\:0:\"}{\\:]}\"\"{\"a\"\\\"0\"{\xF3" "\xF3" "\xF3" "\xF3" "\"%\"1{:\"}{P\"}{:\"}{\\:}]{:\"}{\\\xF3" "a\"\xF3" "{\"");
+      "{\xFF"
+      "\xFF"
+      "{P\"}{:\"}{\\:}]{:\"}{\\:P\"}{:\"}{\\:}]{:\"}{:\"}{\\:}]}\"\"{\"\"\"{{:\"}{P\"}{:\"}{\\:}]{:"
+      "\"}{\\\xF3"
+      "a\"\xF3"
+      "{:}]{}{:\"}{{:\"}{\\:}\"}{\\:0:\"}{\\:]}\"\"{\"a\"\\\"0\"{\xF3"
+      "\xF3"
+      "\xF3"
+      "\xF3"
+      "\"%\"1{:\"}{P\"}{:\"}{\\:}]{:\"}{\\\xF3"
+      "a\"\xF3"
+      "{\"");
   uint64_t n = json_squeeze(text.data());
   walk_result r;
   walk(text.data(), text.data(), text.data() + n, 0, &r, levels);
