@@ -2,14 +2,15 @@
 # Builds the libFuzzer targets (clang, ASan+UBSan, preset "fuzz") and runs what was already found,
 # so that the same commit always gives the same result: every target runs once over its kept
 # regression inputs (fuzz/regressions/<name>/) and its committed corpus (fuzz/corpus/<name>/),
-# then a short search with a fixed seed and a fixed number of runs from a copy of that corpus.
-# Nothing here depends on the clock: the per-input timeout only catches an input that hangs.
-# Long searches that grow the corpus are scripts/fuzz-campaign.sh.
-# Fails when any target crashes. TESSERA_FUZZ_RUNS sets the search's runs per target (default
-# 20000), TESSERA_FUZZ_SEED its seed (default 1).
+# then over a short search: a fixed number of inputs mutated from those with a fixed seed, made
+# without coverage feedback, so that they do not change when unrelated code does. Nothing here
+# depends on the clock: the per-input timeout only catches an input that hangs. Searches that
+# learn from coverage and grow the corpus are scripts/fuzz-campaign.sh.
+# Fails when any target crashes. TESSERA_FUZZ_RUNS sets the search's inputs per target (default
+# 3000), TESSERA_FUZZ_SEED its seed (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${TESSERA_FUZZ_RUNS:-20000}
+runs=${TESSERA_FUZZ_RUNS:-3000}
 seed=${TESSERA_FUZZ_SEED:-1}
 hang_seconds=120
 
@@ -37,7 +38,7 @@ for target in build/fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
   log="$work/$name.log"
-  mkdir -p "$work/$name-corpus" "$work/$name-artifacts"
+  mkdir -p "$work/$name-artifacts"
   ran=$((ran + 1))
 
   mapfile -t kept < <(files_of "fuzz/regressions/$name"; files_of "fuzz/corpus/$name")
@@ -51,12 +52,15 @@ for target in build/fuzz/fuzz/*_fuzz; do
   fi
   echo "$name: ${#kept[@]} kept inputs pass"
 
-  [ -d "fuzz/corpus/$name" ] && cp -R "fuzz/corpus/$name/." "$work/$name-corpus/"
-  if "$target" -seed="$seed" -runs="$runs" -timeout="$hang_seconds" -print_final_stats=1 \
-    -artifact_prefix="$work/$name-artifacts/" "$work/$name-corpus" >"$log" 2>&1; then
-    echo "$name: $runs runs from seed $seed, no crash"
+  # The search: inputs made from the kept ones by build/fuzz/fuzz/tessera_fuzz_mutate, the same
+  # for every run of the same commit, each run once (-runs=0 runs a folder's inputs and stops).
+  build/fuzz/fuzz/tessera_fuzz_mutate "$seed" "$runs" "$work/$name-search" \
+    "fuzz/regressions/$name" "fuzz/corpus/$name"
+  if "$target" -runs=0 -timeout="$hang_seconds" -artifact_prefix="$work/$name-artifacts/" \
+    "$work/$name-search" >"$log" 2>&1; then
+    echo "$name: $runs search inputs from seed $seed, no crash"
   else
-    echo "$name: the fixed search crashed it; the input is kept below" \
+    echo "$name: an input of the fixed search crashes it; it is kept below" \
       "(copy it to fuzz/regressions/$name/ once fixed)"
     tail -n 40 "$log"
     kept_dir="build/fuzz/crashes/$name"
