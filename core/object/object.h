@@ -1,6 +1,7 @@
 // Objects: every surface on the screen. This header owns the object record and its flags, the
 // fixed arena of records, the stacking list (bottom first), the active and selected objects, and
-// the operations on them. What the flags cause each main-loop iteration is object_process_flags.
+// the operations on them. What the flags cause each main-loop iteration is object_process_flags
+// (system/lifecycle.cpp).
 #pragma once
 
 #include <cstddef>
@@ -98,8 +99,6 @@ object* object_find_by_id(uint64_t id);
 uint64_t object_count_of_task(uint64_t pid);
 void object_raise(object* o);
 void object_insert(object* o);
-void object_release(object* o);
 void object_active_select();
-
-// Once per main-loop iteration: flags become zones, released objects are hidden, then freed.
-void object_process_flags();
+// Stores color into every pixel the object's buffer holds; an object without pixels is left alone.
+void object_fill(object* o, uint32_t color);
