@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/clock.h"
+#include "host/quote.h"
 
 const char HOST_USAGE[] =
     "usage: tessera [--frontend headless|sdl|vnc] [--size WxH] [--assets DIR] [--script FILE]\n"
@@ -174,7 +175,7 @@ bool host_options_parse(int argc, const char* const* argv, host_options& options
     std::string name = argv[i];
     const option_row* row = find_option(name);
     if (!row) {
-      error = "unknown option '" + name + "' (see tessera --help)";
+      error = "unknown option '" + host_quote(name) + "' (see tessera --help)";
       return false;
     }
     if (!given.insert(name).second) {
@@ -190,7 +191,7 @@ bool host_options_parse(int argc, const char* const* argv, host_options& options
       value = argv[++i];
     }
     if (!row->apply(options, value)) {
-      error = name + " needs " + row->expects + ", not '" + value + "'";
+      error = name + " needs " + row->expects + ", not '" + host_quote(value) + "'";
       return false;
     }
   }

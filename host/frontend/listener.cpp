@@ -23,6 +23,7 @@
 
 #include "host/frontend/sniff.h"
 #include "host/frontend/web_files.h"
+#include "host/quote.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ int open_listen_socket(const std::string& address, uint16_t port) {
   std::string service = std::to_string(port);
   int error = getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
   if (error != 0) {
-    std::fprintf(stderr, "tessera: cannot listen on %s: %s\n", address.c_str(),
+    std::fprintf(stderr, "tessera: cannot listen on %s: %s\n", host_quote(address).c_str(),
                  gai_strerror(error));
     return -1;
   }
@@ -208,7 +209,7 @@ int open_listen_socket(const std::string& address, uint16_t port) {
   if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (fd < 0 || bind(fd, found->ai_addr, found->ai_addrlen) != 0 ||
       listen(fd, LISTEN_BACKLOG) != 0) {
-    std::fprintf(stderr, "tessera: cannot listen on %s port %u: %s\n", address.c_str(),
+    std::fprintf(stderr, "tessera: cannot listen on %s port %u: %s\n", host_quote(address).c_str(),
                  unsigned(port), std::strerror(errno));
     if (fd >= 0) close(fd);
     fd = -1;
