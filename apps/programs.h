@@ -1,4 +1,4 @@
-// The programs that come with Tessera, and their registration with the hosted kernel.
+// The programs that come with Tessera: their entries (host/apps.cpp registers them).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,3 @@ void console_main();
 void gradient_main();
 // The gradient's pixel (x, y) at a phase (one step per 100 ms of kernel time).
 uint32_t gradient_pixel(uint32_t x, uint32_t y, uint32_t phase);
-
-// Registers every program above under its name, for the kernel's exec.
-void apps_register();

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "host/clock.h"
-#include "host/quote.h"
+#include "hosted/clock.h"
+#include "hosted/quote.h"
 
 const char HOST_USAGE[] =
     "usage: tessera [--frontend headless|sdl|vnc] [--size WxH] [--assets DIR] [--script FILE]\n"

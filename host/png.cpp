@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/quote.h"
+#include "hosted/quote.h"
 
 namespace {
 

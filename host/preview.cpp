@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/object/object.h"
-#include "host/files.h"
 #include "host/png.h"
-#include "host/quote.h"
+#include "hosted/files.h"
+#include "hosted/quote.h"
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
 #include "service/hooks.h"

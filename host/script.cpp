@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/clock.h"
-#include "host/files.h"
-#include "host/input.h"
 #include "host/options.h"
 #include "host/png.h"
-#include "host/quote.h"
+#include "hosted/clock.h"
+#include "hosted/files.h"
+#include "hosted/input.h"
+#include "hosted/quote.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "host/frontend/sniff.h"
 #include "host/frontend/web_files.h"
-#include "host/quote.h"
+#include "hosted/quote.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ extern "C" {
 #include "host/frontend/key_table.h"
 #include "host/frontend/listener.h"
 #include "host/frontend/live.h"
-#include "host/kernel.h"
+#include "hosted/kernel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/files.h"
+#include "hosted/files.h"
 
 namespace {
 

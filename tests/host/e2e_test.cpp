@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "hosted/files.h"
 #include "tools/assets/assets.h"
 
 namespace {

@@ -1,0 +1,94 @@
+// The storage records and the load function. Start reading at host_storage_load.
+#include "hosted/storage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "hosted/files.h"
+#include "hosted/quote.h"
+#include "tools/assets/assets.h"
+
+namespace {
+
+// The header before a file's content holds its name here and its length at this offset.
+constexpr uint64_t STORAGE_HEADER_NAME_BYTES = 256;
+
+std::mutex storage_mutex;
+storage_record records[HOST_STORAGE_RECORDS];
+std::string directory;                                 // empty: built-in files
+std::map<std::string, std::vector<uint8_t>> built_in;  // content only
+std::deque<std::vector<uint8_t>> loaded;               // every buffer handed out, alive until stop
+
+std::string origin(const std::string& name) {
+  return (directory.empty() ? std::string("(built-in)") : directory) + "/" + name;
+}
+
+// Appends the file's content to `buffer`; on failure says on stderr which file and why.
+bool read_content(const std::string& name, std::vector<uint8_t>& buffer) {
+  std::string path = origin(name);
+  std::string reason;
+  if (directory.empty()) {
+    auto found = built_in.find(name);
+    if (found != built_in.end())
+      buffer.insert(buffer.end(), found->second.begin(), found->second.end());
+    reason = found == built_in.end() ? "is missing" : "";
+  } else if (host_file_missing(path)) {
+    reason = "is missing";
+  } else {
+    host_file_read(path, HOST_ASSET_BYTES_MAX, buffer, reason);
+  }
+  if (reason.empty()) return true;
+  std::fprintf(stderr, "tessera: asset %s %s; the run goes on without it\n",
+               host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), reason.c_str());
+  return false;
+}
+
+// The header holds the name, zero-padded, then the content length as a 64-bit little-endian
+// value. The content follows it in the same buffer.
+std::vector<uint8_t> header_for(const std::string& name) {
+  std::vector<uint8_t> buffer(STORAGE_HEADER_BYTES, 0);
+  std::memcpy(buffer.data(), name.data(),
+              std::min<uint64_t>(name.size(), STORAGE_HEADER_NAME_BYTES - 1));
+  return buffer;
+}
+
+}  // namespace
+
+void host_storage_start(const std::string& assets_directory, uint16_t width, uint16_t height) {
+  std::lock_guard<std::mutex> lock(storage_mutex);
+  directory = assets_directory;
+  loaded.clear();
+  built_in.clear();
+  if (directory.empty()) {
+    built_in["wallpaper.tga"] = assets_wallpaper_tga(width, height);
+    built_in["cursor.tga"] = assets_cursor_tga();
+  }
+  std::memset(records, 0, sizeof records);
+  records[HOST_STORAGE_ROOT].load = host_storage_load;
+}
+
+void host_storage_stop() {
+  std::lock_guard<std::mutex> lock(storage_mutex);
+  loaded.clear();
+  built_in.clear();
+}
+
+storage_record* host_storage_records() {
+  return records;
+}
+
+storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name_length) {
+  std::lock_guard<std::mutex> lock(storage_mutex);
+  std::string file_name(name, name_length);
+  std::vector<uint8_t> buffer = header_for(file_name);
+  if (root_id != HOST_STORAGE_ROOT || !read_content(file_name, buffer)) return {0, 0, 0};
+  uint64_t length = buffer.size() - STORAGE_HEADER_BYTES;
+  std::memcpy(buffer.data() + STORAGE_HEADER_NAME_BYTES, &length, sizeof length);
+  loaded.push_back(std::move(buffer));
+  return {reinterpret_cast<uint64_t>(loaded.back().data()), 0, length};
+}
