@@ -123,7 +123,7 @@ void vnc_mark_changed(vnc_state* s, vnc_connection* c) {
 }
 
 // Serves the screen's one client until it has gone; the listener hears when its handshake is
-// done (the client asked for the pixel stream).
+// done (the client's ClientInit came).
 void vnc_serve_client(vnc_state* s, vnc_connection* c, rfbClientPtr client, uint64_t number) {
   bool established = false;
   while (c->screen->clientHead) {
@@ -136,28 +136,36 @@ void vnc_serve_client(vnc_state* s, vnc_connection* c, rfbClientPtr client, uint
   }
 }
 
+// There is a screen for every connection the listener holds, so none is missing.
+rfbScreenInfoPtr vnc_take_screen(vnc_state* s) {
+  std::lock_guard<std::mutex> lock(s->mutex);
+  if (s->free_screens.empty()) return nullptr;
+  rfbScreenInfoPtr screen = s->free_screens.back();
+  s->free_screens.pop_back();
+  return screen;
+}
+
 // The listener's handler: one connection, on its own thread.
 void vnc_serve(int fd, uint64_t number) {
   vnc_state* s = serving;
-  vnc_connection c{nullptr, sraRgnCreate()};
-  {
-    std::lock_guard<std::mutex> lock(s->mutex);
-    if (!s->free_screens.empty()) {
-      c.screen = s->free_screens.back();
-      s->free_screens.pop_back();
-    }
+  rfbScreenInfoPtr screen = vnc_take_screen(s);
+  if (!screen) {
+    close(fd);
+    return;
   }
+  vnc_connection c{screen, sraRgnCreate()};
   // The greeting (and a WebSocket's handshake) goes out here; on failure the library closes fd.
-  rfbClientPtr client = c.screen ? rfbNewClient(c.screen, fd) : nullptr;
-  if (!c.screen) close(fd);
+  rfbClientPtr client = rfbNewClient(screen, fd);
   if (client) {
-    std::lock_guard<std::mutex> lock(s->mutex);
-    s->connections.push_back(&c);
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->connections.push_back(&c);
+    }
+    vnc_serve_client(s, &c, client, number);
   }
-  if (client) vnc_serve_client(s, &c, client, number);
   std::lock_guard<std::mutex> lock(s->mutex);
   std::erase(s->connections, &c);
-  if (c.screen) s->free_screens.push_back(c.screen);
+  s->free_screens.push_back(screen);
   sraRgnDestroy(c.changed);
 }
 
