@@ -32,9 +32,11 @@ const char HOST_USAGE[] =
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
-    "2 bad arguments, a bad script line, a file that cannot be written, or a front end that\n"
-    "cannot start (sdl without a display, the VNC port taken). A missing wallpaper or cursor is\n"
-    "named on stderr; the desktop is then black and the pointer invisible.\n";
+    "2 bad arguments, a bad script line, a file that cannot be written, a front end that cannot\n"
+    "start (sdl without a display, the VNC port taken), or a script or interface text that is\n"
+    "not a regular file of at most 1 MiB. A missing or bad wallpaper or cursor (not a regular\n"
+    "file of at most 96 MiB) is named on stderr; the desktop is then black and the pointer\n"
+    "invisible.\n";
 
 namespace {
 
