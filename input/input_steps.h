@@ -30,3 +30,6 @@ void input_press(int16_t dx, int16_t dy);
 
 // Release: the left button went up in this iteration.
 void input_release();
+
+// Every shown popup is hidden and its area queued (a press of the left button does this first).
+void object_hide_popups();
