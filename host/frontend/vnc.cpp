@@ -1,6 +1,7 @@
 // The VNC front end: the screen served to VNC viewers and, through noVNC's WebSocket, to
 // browsers, on the one address and port of the options; pointer and keys from every client go
 // to the kernel's input fields. Start reading at vnc_run.
+<<<<<<< HEAD
 //
 // The main loop never waits for a client. Each connection is served on its own thread (the
 // listener's), by a VNC server screen of its own that serves that one client, so a silent or
@@ -14,6 +15,11 @@
 extern "C" {
 #include <rfb/rfbregion.h>
 }
+=======
+#include <poll.h>
+#include <rfb/rfb.h>
+#include <sys/eventfd.h>
+>>>>>>> main
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +40,7 @@ namespace {
 constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
 constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
 
+<<<<<<< HEAD
 // A connection's thread waits this long for its client before it looks for changes to send.
 constexpr long CLIENT_POLL_USEC = 10000;
 // A read or write of a client that stalls this long ends that client.
@@ -45,6 +52,14 @@ constexpr int SCREEN_COUNT = 2 * LISTENER_CONNECTION_LIMIT;
 struct vnc_connection {
   rfbScreenInfoPtr screen;
   sraRegionPtr changed;  // guarded by vnc_state::mutex: what changed since the thread looked
+=======
+struct vnc_state {
+  rfbScreenInfoPtr screen = nullptr;
+  frame_copy shown;  // what clients are sent: the framebuffer as last compared
+  std::vector<frame_rect> changed;
+  input_queue input;
+  int wake = -1;  // an eventfd that cuts the system's sleep short
+>>>>>>> main
 };
 
 struct vnc_state {
@@ -91,6 +106,28 @@ bool vnc_poll(vnc_state* s) {
   std::lock_guard<std::mutex> lock(s->mutex);
   input_queue_apply(&s->input);
   return true;
+}
+
+// The system sleeps in poll on every client's socket and the wake eventfd.
+bool vnc_wait(vnc_state* s, uint64_t timeout_ms) {
+  std::vector<pollfd> watched{{s->wake, POLLIN, 0}};
+  rfbClientIteratorPtr clients = rfbGetClientIterator(s->screen);
+  while (rfbClientPtr client = rfbClientIteratorNext(clients)) {
+    if (client->sock >= 0) watched.push_back({client->sock, POLLIN, 0});
+  }
+  rfbReleaseClientIterator(clients);
+  bool cut = poll(watched.data(), watched.size(), int(timeout_ms)) > 0;
+  if (watched[0].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t taken = read(s->wake, &count, sizeof count);  // empties it
+  }
+  return cut;
+}
+
+// A full counter (it never is) would mean a wake is pending anyway.
+void vnc_poke(vnc_state* s) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
 }
 
 void vnc_present(vnc_state* s) {
@@ -235,7 +272,19 @@ int vnc_run(const host_options& options) {
                                 [&] { vnc_present(&state); }});
     listener_stop();
   }
+<<<<<<< HEAD
   serving = nullptr;
   vnc_screens_stop(&state);
+=======
+  state.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
+                                  [&] { vnc_present(&state); },
+                                  [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
+                                  [&] { vnc_poke(&state); }, &state.input});
+  close(state.wake);
+  listener_stop();
+  rfbShutdownServer(state.screen, TRUE);
+  rfbScreenCleanup(state.screen);
+>>>>>>> main
   return status;
 }
