@@ -1,7 +1,6 @@
 // The VNC front end: the screen served to VNC viewers and, through noVNC's WebSocket, to
 // browsers, on the one address and port of the options; pointer and keys from every client go
 // to the kernel's input fields. Start reading at vnc_run.
-<<<<<<< HEAD
 //
 // The main loop never waits for a client. Each connection is served on its own thread (the
 // listener's), by a VNC server screen of its own that serves that one client, so a silent or
@@ -10,16 +9,13 @@
 // connection's thread passes that on to its screen. Connection threads read the copy while the
 // main loop writes it, as the VNC library expects of its screens: a change is noted after it is
 // written, so an update sent during the write is followed by one with the new pixels.
+#include <poll.h>
 #include <rfb/rfb.h>
+#include <sys/eventfd.h>
 // The region calls are C, and their header does not say so.
 extern "C" {
 #include <rfb/rfbregion.h>
 }
-=======
-#include <poll.h>
-#include <rfb/rfb.h>
-#include <sys/eventfd.h>
->>>>>>> main
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,7 +36,6 @@ namespace {
 constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
 constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
 
-<<<<<<< HEAD
 // A connection's thread waits this long for its client before it looks for changes to send.
 constexpr long CLIENT_POLL_USEC = 10000;
 // A read or write of a client that stalls this long ends that client.
@@ -52,19 +47,12 @@ constexpr int SCREEN_COUNT = 2 * LISTENER_CONNECTION_LIMIT;
 struct vnc_connection {
   rfbScreenInfoPtr screen;
   sraRegionPtr changed;  // guarded by vnc_state::mutex: what changed since the thread looked
-=======
-struct vnc_state {
-  rfbScreenInfoPtr screen = nullptr;
-  frame_copy shown;  // what clients are sent: the framebuffer as last compared
-  std::vector<frame_rect> changed;
-  input_queue input;
-  int wake = -1;  // an eventfd that cuts the system's sleep short
->>>>>>> main
 };
 
 struct vnc_state {
   frame_copy shown;                 // what clients are sent: the framebuffer as last compared
   std::vector<frame_rect> changed;  // main loop only
+  int wake = -1;                    // an eventfd that cuts the system's sleep short
   std::mutex mutex;                 // guards what follows
   input_queue input;
   std::vector<rfbScreenInfoPtr> free_screens;
@@ -78,10 +66,17 @@ vnc_state* state_of(rfbClientPtr client) {
   return static_cast<vnc_state*>(client->screen->screenData);
 }
 
+// A full counter (it never is) would mean a wake is pending anyway.
+void vnc_poke(vnc_state* s) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
+}
+
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
   vnc_state* s = state_of(client);
   std::lock_guard<std::mutex> lock(s->mutex);
   input_queue_pointer(&s->input, x, y, (buttons & 1) != 0);
+  vnc_poke(s);
 }
 
 void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
@@ -92,6 +87,7 @@ void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
   } else if (down) {
     input_queue_key(&s->input, key_code_from_keysym(keysym));
   }
+  vnc_poke(s);
 }
 
 // The screen is text and flat colour over a fine wallpaper pattern: every update is sent
@@ -108,26 +104,16 @@ bool vnc_poll(vnc_state* s) {
   return true;
 }
 
-// The system sleeps in poll on every client's socket and the wake eventfd.
+// The system sleeps in poll on the wake eventfd, which connection threads poke when input
+// comes: the clients' sockets are theirs, not the main loop's.
 bool vnc_wait(vnc_state* s, uint64_t timeout_ms) {
-  std::vector<pollfd> watched{{s->wake, POLLIN, 0}};
-  rfbClientIteratorPtr clients = rfbGetClientIterator(s->screen);
-  while (rfbClientPtr client = rfbClientIteratorNext(clients)) {
-    if (client->sock >= 0) watched.push_back({client->sock, POLLIN, 0});
-  }
-  rfbReleaseClientIterator(clients);
-  bool cut = poll(watched.data(), watched.size(), int(timeout_ms)) > 0;
-  if (watched[0].revents & POLLIN) {
+  pollfd wake{s->wake, POLLIN, 0};
+  bool cut = poll(&wake, 1, int(timeout_ms)) > 0;
+  if (wake.revents & POLLIN) {
     uint64_t count;
     [[maybe_unused]] ssize_t taken = read(s->wake, &count, sizeof count);  // empties it
   }
   return cut;
-}
-
-// A full counter (it never is) would mean a wake is pending anyway.
-void vnc_poke(vnc_state* s) {
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
 }
 
 void vnc_present(vnc_state* s) {
@@ -264,27 +250,19 @@ int vnc_run(const host_options& options) {
   // The server's own log would fill the terminal; failures show as our own messages.
   rfbLogEnable(0);
   vnc_state state;
+  state.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   vnc_screens_start(&state, options);
   serving = &state;
   int status = LIVE_CANNOT_START;
   if (listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT, vnc_serve)) {
     status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
-                                [&] { vnc_present(&state); }});
+                                [&] { vnc_present(&state); },
+                                [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
+                                [&] { vnc_poke(&state); }, &state.input});
     listener_stop();
   }
-<<<<<<< HEAD
   serving = nullptr;
   vnc_screens_stop(&state);
-=======
-  state.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  int status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
-                                  [&] { vnc_present(&state); },
-                                  [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
-                                  [&] { vnc_poke(&state); }, &state.input});
   close(state.wake);
-  listener_stop();
-  rfbShutdownServer(state.screen, TRUE);
-  rfbScreenCleanup(state.screen);
->>>>>>> main
   return status;
 }
