@@ -167,6 +167,11 @@ void close_late_handshakes() {
   }
 }
 
+int accept_backoff_next(int backoff_ms) {
+  return std::min(backoff_ms == 0 ? ACCEPT_BACKOFF_FIRST_MS : 2 * backoff_ms,
+                  ACCEPT_BACKOFF_MAX_MS);
+}
+
 // Returns the pause before the next accept: none after a connection (or a failure that says
 // nothing about descriptors), a doubling one while descriptors or memory run out.
 int accept_one(int backoff_ms) {
@@ -176,8 +181,7 @@ int accept_one(int backoff_ms) {
     return 0;
   }
   if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return 0;
-  return std::min(backoff_ms == 0 ? ACCEPT_BACKOFF_FIRST_MS : 2 * backoff_ms,
-                  ACCEPT_BACKOFF_MAX_MS);
+  return accept_backoff_next(backoff_ms);
 }
 
 void accept_loop() {
@@ -186,7 +190,10 @@ void accept_loop() {
     close_late_handshakes();
     if (backoff_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(backoff_ms));
     pollfd ready{listen_socket, POLLIN, 0};
-    if (poll(&ready, 1, STOP_CHECK_MS) <= 0) continue;
+    int waiting = poll(&ready, 1, STOP_CHECK_MS);
+    // With no descriptor left under the limit even poll fails: that pauses like a failed accept.
+    if (waiting < 0 && errno != EINTR) backoff_ms = accept_backoff_next(backoff_ms);
+    if (waiting <= 0) continue;
     backoff_ms = accept_one(backoff_ms);
   }
 }
