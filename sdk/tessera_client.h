@@ -73,6 +73,44 @@ client_wait_result client_wait(client_message* message, uint64_t timeout_ms);
 // headless front end) it advances by 1 per main-loop iteration, so timeouts stay reproducible.
 uint64_t client_time_ms();
 
+// Drawing into a window, for any of the program's threads (these calls only write pixels). The
+// coordinates are the content's: (0, 0) is the first pixel inside the frame, window pixel (1, 1);
+// -1 reaches the frame. Everything is clipped to the window, frame included. Only characters 32
+// to 126 have glyphs. The drawing shows with the next client_window_flush.
+constexpr uint8_t CLIENT_FONT_FIXED = 0;     // 8 x 16 pixels per character
+constexpr uint8_t CLIENT_FONT_DEFAULT = 1;   // proportional: the font of headers and elements
+constexpr uint32_t CLIENT_TEXT_HEIGHT = 16;  // rows of every text, either font
+constexpr uint32_t CLIENT_COLOR_INTERIOR = 0xFF202020;  // a window's interior, under the elements
+constexpr uint32_t CLIENT_COLOR_TEXT = 0xFFF0F0F0;      // the system's text colour
+constexpr uint64_t CLIENT_LABEL_CAPACITY = 224;         // the system keeps at most 224 label bytes
+
+// Stores `color` (not blended) into the content rectangle at (x, y) of width x height.
+void client_fill(const client_window* window, int32_t x, int32_t y, int32_t width, int32_t height,
+                 uint32_t color);
+
+// The width in pixels of `length` bytes of `text`: 8 per character in CLIENT_FONT_FIXED; in
+// CLIENT_FONT_DEFAULT the sum of the characters' widths, or 0 when any byte has no glyph.
+uint64_t client_text_width(uint8_t font, const char* text, uint64_t length);
+
+// Draws one line of text with its top left corner at content (x, y), its glyphs blended over the
+// pixels in `color`; the part outside the window is cut off. Returns client_text_width (0: a
+// CLIENT_FONT_DEFAULT text with a byte without glyph, nothing drawn). In CLIENT_FONT_FIXED a byte
+// without glyph is a blank cell.
+uint64_t client_text_draw(const client_window* window, int32_t x, int32_t y, uint8_t font,
+                          const char* text, uint64_t length, uint32_t color);
+
+// Gives a label a new text. The system draws a window's labels once, at creation; this draws the
+// label again the same way. Pass the label's "x", "y", "width" and "height" as the interface text
+// gives them (negative values anchor to the right or bottom edge the same way; a key left out is
+// 0): the rectangle, and the text's 16 rows where they stand out of it, are filled with
+// CLIENT_COLOR_INTERIOR, then the text, shortened at its end to the width and centred on the
+// height, is drawn in CLIENT_COLOR_TEXT with CLIENT_FONT_DEFAULT. Made for labels on the
+// interior: one over the frame, header or menu bar gets the interior colour there. At most
+// CLIENT_LABEL_CAPACITY bytes are used; like the system, a text whose 16 rows or whole width
+// leave the window is not drawn.
+void client_label_set(const client_window* window, int16_t x, int16_t y, uint16_t width,
+                      uint16_t height, const char* text, uint64_t length);
+
 // Ends the calling task at once: the function the program started in does not continue. The
 // system then releases every window of the task.
 [[noreturn]] void client_exit();
