@@ -9,6 +9,8 @@ void debug_main();
 void console_main();
 // "gradient": a plain window without interface, painted by the program; escape ends it.
 void gradient_main();
+// "hello": the client guide's example program (examples/hello).
+void hello_main();
 // The gradient's pixel (x, y) at a phase (one step per 100 ms of kernel time).
 uint32_t gradient_pixel(uint32_t x, uint32_t y, uint32_t phase);
 

@@ -1,6 +1,6 @@
 #include "apps/terminal.h"
 
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ terminal terminal_make(size_t columns, size_t rows);
 // Prints one line, cut to the width; the oldest line scrolls away when the screen is full.
 void terminal_print(terminal& t, std::string_view line);
 void terminal_clear(terminal& t);
-// Applies one key code (host/keys.h). On TERMINAL_LINE, *line holds the text typed before enter
+// Applies one key code (kernel/keys.h). On TERMINAL_LINE, *line holds the text typed before enter
 // and the input is empty again.
 terminal_result terminal_key(terminal& t, uint16_t key, std::string* line);
 // The prompt line as shown: prompt, input and the cursor.

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "kernel/keys.h"  // the key codes, KEY_ESCAPE and the others
+
 // A window as its owner sees it. The pixels are 0xAARRGGBB with straight alpha, row after row,
 // `width` pixels per row. The window is always one pixel larger than its content on every side
 // (the frame), and width and height always give that full size. With an interface text the
@@ -26,7 +28,7 @@ struct client_window {
 constexpr uint8_t CLIENT_MESSAGE_KEY = 2;  // a key pressed while this task's window was active
 
 // A message as client_wait hands it out: the type and, for a key message, its decoded key code
-// (the hosted kernel's codes are listed in host/keys.h), plus the raw 64 bytes.
+// (the KEY_ constants of kernel/keys.h), plus the raw 64 bytes.
 struct client_message {
   uint8_t type;     // CLIENT_MESSAGE_KEY, or another value for messages this API does not decode
   uint16_t key;     // the key code of a key message (bytes 25-26, little-endian); 0 otherwise

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <rfb/keysym.h>
 
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

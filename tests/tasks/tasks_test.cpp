@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apps/programs.h"
-#include "host/keys.h"
+#include "kernel/keys.h"
 #include "host/scheduler.h"
 #include "sdk/host_binding.h"
 #include "sdk/tessera_client.h"

@@ -5,7 +5,7 @@
 
 #include "apps/console_commands.h"
 #include "apps/terminal.h"
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The hosted kernel's key codes: what keyboard_key_read hands the system, what a script's
-// `key CODE` line queues and what the SDL and VNC front ends translate their key events into.
-// Key messages carry the code unchanged to the active window's owner (client_message.key).
+// The key codes of the kernel ABI: what keyboard_key_read hands the system and what key messages
+// carry unchanged to the active window's owner (client_message.key). The hosted kernel's script
+// `key CODE` lines, SDL and VNC front ends produce them; a kernel of its own that does too runs
+// the same programs. Programs get them with sdk/tessera_client.h.
 //
 //   code      key
 //   0         none (keyboard_key_read: no key waiting)
