@@ -1,9 +1,10 @@
 // The client API: what a program running on a Tessera kernel uses to get a window, draw into it,
-// show it and receive its key messages. Every call acts for the calling task and must be made
-// on the thread the kernel started the program on; on any other thread the calls do nothing
-// (a create fails, a wait says the task is ending, the time is 0). A program is a plain function
-// (`void entry()`) that the kernel runs as a task of its own; the task ends when the function
-// returns or calls client_exit.
+// show it and receive its key messages. The window, message and time calls act for the calling
+// task and must be made on the thread the kernel started the program on; on any other thread
+// they do nothing (a create fails, a flush or rename is dropped, a wait says the task is ending,
+// the time is 0), except client_exit. The drawing calls only write pixels: any thread may make
+// them. A program is a plain function (`void entry()`) that the kernel runs as a task of its own;
+// the task ends when the function returns or calls client_exit.
 //
 // Start reading at client_window_create and client_wait.
 #pragma once
@@ -114,5 +115,6 @@ void client_label_set(const client_window* window, int16_t x, int16_t y, uint16_
                       uint16_t height, const char* text, uint64_t length);
 
 // Ends the calling task at once: the function the program started in does not continue. The
-// system then releases every window of the task.
+// system then releases every window of the task. The one call that must not be made on another
+// thread: it cannot return, and there it ends the whole process.
 [[noreturn]] void client_exit();
