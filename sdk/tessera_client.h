@@ -26,14 +26,23 @@ struct client_window {
 };
 
 // Message types (byte 24 of the 64-byte message the kernel delivers).
-constexpr uint8_t CLIENT_MESSAGE_KEY = 2;  // a key pressed while this task's window was active
+constexpr uint8_t CLIENT_MESSAGE_KEY = 2;      // a key pressed while this task's window was active
+constexpr uint8_t CLIENT_MESSAGE_ELEMENT = 3;  // a button, menu option or submenu row was clicked
+
+// The kinds of element an element message names (its element_type).
+constexpr uint8_t CLIENT_ELEMENT_BUTTON = 3;          // a "button" with an "id"
+constexpr uint8_t CLIENT_ELEMENT_MENU_OPTION = 7;     // a menu bar "option" without "submenu"
+constexpr uint8_t CLIENT_ELEMENT_SUBMENU_OPTION = 8;  // a row of a submenu
 
 // A message as client_wait hands it out: the type and, for a key message, its decoded key code
-// (the KEY_ constants of kernel/keys.h), plus the raw 64 bytes.
+// (the KEY_ constants of kernel/keys.h), for an element message the element's id and kind, plus
+// the raw 64 bytes.
 struct client_message {
-  uint8_t type;     // CLIENT_MESSAGE_KEY, or another value for messages this API does not decode
-  uint16_t key;     // the key code of a key message (bytes 25-26, little-endian); 0 otherwise
-  uint8_t raw[64];  // the message exactly as delivered
+  uint8_t type;          // CLIENT_MESSAGE_KEY, CLIENT_MESSAGE_ELEMENT, or a type not decoded
+  uint16_t key;          // the key code of a key message (bytes 25-26, little-endian); 0 otherwise
+  int16_t element;       // the "id" of an element message's element (bytes 25-26); 0 otherwise
+  uint8_t element_type;  // CLIENT_ELEMENT_... of an element message (byte 27); 0 otherwise
+  uint8_t raw[64];       // the message exactly as delivered
 };
 
 enum client_wait_result : uint8_t {
@@ -71,6 +80,10 @@ void client_window_rename(const client_window* window, const char* name, uint64_
 // the order they were sent; a mailbox that is full loses the newest message, never an older one.
 // Once the task has been asked to end, every wait returns CLIENT_WAIT_ENDING at once.
 client_wait_result client_wait(client_message* message, uint64_t timeout_ms);
+
+// Starts the program registered under `name` (a zero-terminated name, such as "gradient") as a
+// task of its own. Returns the new task's id, or 0 when the kernel knows no program of that name.
+uint64_t client_exec(const char* name);
 
 // The kernel's time in milliseconds since it started. On the hosted kernel's virtual time (the
 // headless front end) it advances by 1 per main-loop iteration, so timeouts stay reproducible.
