@@ -1,7 +1,7 @@
-// The key codes of the kernel ABI: what keyboard_key_read hands the system and what key messages
-// carry unchanged to the active window's owner (client_message.key). The hosted kernel's script
-// `key CODE` lines, SDL and VNC front ends produce them; a kernel of its own that does too runs
-// the same programs. Programs get them with sdk/tessera_client.h.
+// The key codes every kernel hands the system through keyboard_key_read (the hosted kernel's
+// scripts and front ends, the bare-metal keyboard driver alike). Key messages (kernel/abi.h)
+// carry the code unchanged to the active window's owner (client_message.key); programs get the
+// codes with sdk/tessera_client.h.
 //
 //   code      key
 //   0         none (keyboard_key_read: no key waiting)

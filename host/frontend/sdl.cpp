@@ -10,7 +10,7 @@
 #include "host/frontend/input_queue.h"
 #include "host/frontend/key_table.h"
 #include "host/frontend/live.h"
-#include "host/kernel.h"
+#include "hosted/kernel.h"
 #include "kernel/keys.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 #include "sdk/tessera_client.h"
 
 namespace {

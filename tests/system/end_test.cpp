@@ -4,7 +4,7 @@
 // kernel can start the system again without losing memory.
 #include <gtest/gtest.h>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 
 namespace {
 
