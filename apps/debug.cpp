@@ -7,7 +7,7 @@
 
 #include "apps/canvas.h"
 #include "apps/programs.h"
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

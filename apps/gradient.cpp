@@ -4,7 +4,7 @@
 // ends the program; the move key drags the window, which has no header to be dragged by.
 #include "apps/canvas.h"
 #include "apps/programs.h"
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

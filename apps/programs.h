@@ -1,4 +1,4 @@
-// The programs that come with Tessera, and their registration with the hosted kernel.
+// The programs that come with Tessera: their entries (host/apps.cpp registers them).
 #pragma once
 
 #include <cstddef>
@@ -14,16 +14,18 @@ void gradient_main();
 // The gradient's pixel (x, y) at a phase (one step per 100 ms of kernel time).
 uint32_t gradient_pixel(uint32_t x, uint32_t y, uint32_t phase);
 
-// A program of the list below: its name for exec and a line on what it is.
+// A program that comes with Tessera: its name for exec, a line on what it is, and its entry.
 struct app_program {
   std::string_view name;
   std::string_view about;
-  void (*run)();  // the entry as the hosted kernel starts it
+  void (*entry)();
 };
 
-// Every program that comes with Tessera, in the order the console's `programs` lists them.
-extern const app_program APP_PROGRAMS[];
-extern const size_t APP_PROGRAM_COUNT;
-
-// Registers every program above under its name, for the kernel's exec.
-void apps_register();
+// Every program that comes with Tessera, in the order the console's `programs` lists them; the
+// tessera program registers each under its name (host/apps.cpp).
+inline constexpr app_program APP_PROGRAMS[] = {
+    {"debug", "every kind of element, live figures", debug_main},
+    {"console", "this terminal", console_main},
+    {"gradient", "a window painted by its program", gradient_main},
+};
+inline constexpr size_t APP_PROGRAM_COUNT = sizeof APP_PROGRAMS / sizeof APP_PROGRAMS[0];

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

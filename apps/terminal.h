@@ -31,7 +31,7 @@ terminal terminal_make(size_t columns, size_t rows);
 // away when the screen is full.
 void terminal_print(terminal& t, std::string_view line);
 void terminal_clear(terminal& t);
-// Applies one key code (host/keys.h). On TERMINAL_LINE, *line holds the text typed before enter
+// Applies one key code (kernel/keys.h). On TERMINAL_LINE, *line holds the text typed before enter
 // and the input is empty again. Up brings back the line entered before the one shown, down the
 // one after it (after the newest: an empty input again).
 terminal_result terminal_key(terminal& t, uint16_t key, std::string* line);

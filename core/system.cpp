@@ -1,5 +1,5 @@
 // The system's own state: its task, the screen size and its four objects, set by system_init
-// (startup.cpp). The main loop is in main_loop.cpp.
+// (system/startup.cpp).
 #include "core/system.h"
 
 uint64_t own_task_id;

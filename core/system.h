@@ -1,10 +1,10 @@
-// The entry point, start-up and the main loop. Start reading at system_entry in system.cpp.
+// The system's globals: its task, the screen size and its four objects. Start-up (system/) gives
+// them their values; every subsystem reads them.
 #pragma once
 
 #include <cstdint>
 
 struct object;
-struct kernel_interface;
 
 extern uint64_t own_task_id;
 extern uint16_t screen_width;   // W, copied from the kernel at start-up
@@ -13,17 +13,3 @@ extern object* workbench;
 extern object* overlay;
 extern object* taskbar;
 extern object* cursor;
-
-// Start-up from a clean state: every global of the core takes its start value here.
-void system_init();
-[[noreturn]] void system_entry(kernel_interface* table);
-
-// What the loop keeps between iterations: the pointer as the previous iteration read it.
-extern uint16_t main_loop_pointer_x;
-extern uint16_t main_loop_pointer_y;
-
-// One main-loop iteration; main_loop repeats it forever. main_loop_reset reads the loop's start
-// values from the kernel, once start-up is done.
-void main_loop_reset();
-void main_loop_iterate();
-[[noreturn]] void main_loop();

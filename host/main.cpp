@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "apps/programs.h"
+#include "host/apps.h"
 #include "host/frontend/frontend.h"
 #include "host/frontend/live.h"
 #include "host/options.h"

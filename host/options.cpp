@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "host/clock.h"
+#include "hosted/clock.h"
 
 const char HOST_USAGE[] =
     "usage: tessera [--frontend headless|sdl|vnc] [--size WxH] [--assets DIR] [--script FILE]\n"

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/clock.h"
-#include "host/input.h"
 #include "host/options.h"
 #include "host/png.h"
+#include "hosted/clock.h"
+#include "hosted/input.h"
 
 namespace {
 

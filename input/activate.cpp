@@ -5,6 +5,7 @@
 #include "input/input.h"
 #include "input/input_steps.h"
 #include "interface/interface.h"
+#include "kernel/abi.h"
 #include "kernel/kernel_interface.h"
 
 namespace {

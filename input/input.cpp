@@ -7,6 +7,7 @@
 #include "core/object/object.h"
 #include "core/system.h"
 #include "input/input_steps.h"
+#include "kernel/abi.h"
 #include "kernel/kernel_interface.h"
 
 uint8_t mouse_left_held;
@@ -23,7 +24,7 @@ constexpr uint64_t CONSOLE_NAME_LENGTH = sizeof CONSOLE_NAME - 1;
 void input_keyboard() {
   uint16_t key = kernel->keyboard_key_read();
   if (key == 0) return;
-  if (key == KEY_CODE_CONSOLE) {
+  if (key == KEY_BACKSLASH) {
     kernel->exec(CONSOLE_NAME, CONSOLE_NAME_LENGTH, 0, 0);
     return;
   }

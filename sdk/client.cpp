@@ -3,9 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "input/input.h"
+#include "kernel/abi.h"
 #include "sdk/client_binding.h"
-#include "service/hooks.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ constexpr uint8_t CLIENT_ELEMENT_MENU_OPTION = 7;     // a menu bar "option" wit
 constexpr uint8_t CLIENT_ELEMENT_SUBMENU_OPTION = 8;  // a row of a submenu
 
 // A message as client_wait hands it out: the type and, for a key message, its decoded key code
-// (the hosted kernel's codes are listed in host/keys.h), for an element message the element's
+// (the hosted kernel's codes are listed in kernel/keys.h), for an element message the element's
 // id and kind, plus the raw 64 bytes.
 struct client_message {
   uint8_t type;          // CLIENT_MESSAGE_KEY, CLIENT_MESSAGE_ELEMENT, or a type not decoded

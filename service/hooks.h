@@ -2,24 +2,9 @@
 // windows, and through which the kernel releases every object of a task that ended.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-struct client_descriptor {
-  int16_t x;  // not used: a new window is always centred
-  int16_t y;
-  uint16_t width;         // in: content width; out (with an interface): full width
-  uint16_t height;        // in: content height; out (with an interface): full height
-  uint64_t base_address;  // out: the pixels as the client sees them
-  uint64_t reserved_16;
-  uint64_t id;          // out: the window's object id
-  uint64_t properties;  // in: address of the interface text, or 0
-};
-static_assert(sizeof(client_descriptor) == 40);
-static_assert(offsetof(client_descriptor, width) == 4);
-static_assert(offsetof(client_descriptor, base_address) == 8);
-static_assert(offsetof(client_descriptor, id) == 24);
-static_assert(offsetof(client_descriptor, properties) == 32);
+#include "kernel/abi.h"
 
 void hook_create(client_descriptor* descriptor);
 void hook_rename(uint64_t id, uint8_t* name, uint64_t length);

@@ -1,6 +1,7 @@
 // Objects: every surface on the screen. This header owns the object record and its flags, the
 // fixed arena of records, the stacking list (bottom first), the active and selected objects, and
-// the operations on them. What the flags cause each main-loop iteration is object_process_flags.
+// the operations on them. What the flags cause each main-loop iteration is object_process_flags
+// (system/lifecycle.cpp).
 #pragma once
 
 #include <cstddef>
@@ -91,8 +92,4 @@ object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uin
 object* object_find_by_id(uint64_t id);
 void object_raise(object* o);
 void object_insert(object* o);
-void object_release(object* o);
 void object_active_select();
-
-// Once per main-loop iteration: flags become zones, released objects are hidden, then freed.
-void object_process_flags();

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "host/frontend/frontend.h"
-#include "host/kernel.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "hosted/kernel.h"
 #include "tessera.h"
 
 namespace {

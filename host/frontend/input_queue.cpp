@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "host/input.h"
+#include "hosted/input.h"
 
 namespace {
 

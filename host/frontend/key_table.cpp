@@ -4,7 +4,7 @@
 #include <SDL_keycode.h>
 #include <rfb/keysym.h>
 
-#include "host/keys.h"
+#include "kernel/keys.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "host/kernel.h"
 #include "host/png.h"
+#include "hosted/kernel.h"
 #include "tessera.h"
 
 namespace {

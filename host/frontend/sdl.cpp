@@ -10,8 +10,8 @@
 #include "host/frontend/input_queue.h"
 #include "host/frontend/key_table.h"
 #include "host/frontend/live.h"
-#include "host/kernel.h"
-#include "host/keys.h"
+#include "hosted/kernel.h"
+#include "kernel/keys.h"
 
 namespace {
 

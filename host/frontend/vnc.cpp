@@ -11,7 +11,7 @@
 #include "host/frontend/key_table.h"
 #include "host/frontend/listener.h"
 #include "host/frontend/live.h"
-#include "host/kernel.h"
+#include "hosted/kernel.h"
 
 namespace {
 

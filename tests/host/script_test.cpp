@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "host/kernel.h"
 #include "host/script.h"
+#include "hosted/kernel.h"
 
 namespace {
 

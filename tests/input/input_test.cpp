@@ -3,7 +3,7 @@
 // dragged or active.
 #include <gtest/gtest.h>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ struct InputTest : ::testing::Test {
 };
 
 TEST_F(InputTest, ConsoleKeyStartsTheConsoleAndSendsNothing) {
-  k->keys.push_back(KEY_CODE_CONSOLE);
+  k->keys.push_back(KEY_BACKSLASH);
   scene_iterate();
   __atomic_store_n(&object_active, nullptr, __ATOMIC_RELEASE);
-  k->keys.push_back(KEY_CODE_CONSOLE);
+  k->keys.push_back(KEY_BACKSLASH);
   scene_iterate();
   ASSERT_EQ(k->exec_calls.size(), 3u);  // "debug" at start-up, then two consoles
   EXPECT_EQ(k->exec_calls[1], "console");

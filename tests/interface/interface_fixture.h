@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../json/guarded_text.h"
+#include "guarded_text.h"
 #include "support/test_kernel.h"
 
 constexpr uint32_t CANARY = 0x5A5A5A5A;

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // widths, positions, colours, order and names, and screens too narrow for an entry row.
 #include <gtest/gtest.h>
 
-#include "hooks/window_scene.h"
+#include "service/window_scene.h"
 
 namespace {
 

@@ -1,0 +1,66 @@
+// Time: virtual microtime and wall clock, real microtime, and the HH:MM:SS reader.
+#include <gtest/gtest.h>
+
+#include "hosted/clock.h"
+
+namespace {
+
+TEST(clock, virtual_time_moves_only_with_sleeps) {
+  uint64_t microtime = 99;
+  host_clock_start(true, 0, &microtime);
+  EXPECT_EQ(microtime, 0u);
+  host_clock_sleep(1);
+  host_clock_sleep(1);
+  host_clock_sleep(5);
+  EXPECT_EQ(microtime, 7u);
+}
+
+TEST(clock, the_virtual_wall_clock_stands_still_until_set) {
+  uint64_t microtime = 0;
+  host_clock_start(true, 13 * 3600 + 5 * 60 + 9, &microtime);
+  for (int i = 0; i < 5000; i++) host_clock_sleep(1);
+  EXPECT_EQ(host_clock_rtc(), 0x0D0509u);  // hours, minutes, seconds as plain numbers
+  host_clock_set_wall(23 * 3600 + 59 * 60 + 59);
+  EXPECT_EQ(host_clock_rtc(), 0x173B3Bu);
+}
+
+TEST(clock, real_time_counts_milliseconds) {
+  uint64_t microtime = 0;
+  host_clock_start(false, 0, &microtime);
+  host_clock_sleep(3);
+  EXPECT_GE(microtime, 3u);
+  uint32_t rtc = host_clock_rtc();
+  EXPECT_LT(rtc >> 16, 24u);
+  EXPECT_LT(rtc >> 8 & 0xFF, 60u);
+  EXPECT_LT(rtc & 0xFF, 61u);
+}
+
+TEST(clock, parse) {
+  struct {
+    const char* text;
+    bool valid;
+    uint32_t seconds;
+  } cases[] = {
+      {"00:00:00", true, 0},
+      {"12:00:00", true, 43200},
+      {"23:59:59", true, 86399},
+      {"24:00:00", false, 0},
+      {"12:60:00", false, 0},
+      {"12:00:60", false, 0},
+      {"1:00:00", false, 0},
+      {"12:00", false, 0},
+      {"12:00:00 ", false, 0},
+      {"12-00-00", false, 0},
+      {"", false, 0},
+      {"ab:cd:ef", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t seconds = 7;
+    EXPECT_EQ(host_clock_parse(c.text, &seconds), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+  }
+}
+
+}  // namespace

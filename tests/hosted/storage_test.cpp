@@ -1,0 +1,110 @@
+// Storage: the header before the content, files from a directory, the built-in assets at the
+// screen size, and missing files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "hosted/storage.h"
+
+namespace {
+
+uint16_t field16(const uint8_t* content, int offset) {
+  return uint16_t(content[offset] | content[offset + 1] << 8);
+}
+
+storage_file load(const char* name) {
+  storage_record* records = host_storage_records();
+  return records[HOST_STORAGE_ROOT].load(HOST_STORAGE_ROOT, name, std::strlen(name));
+}
+
+class storage_directory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory =
+        std::filesystem::temp_directory_path() / ("tessera-storage-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override {
+    host_storage_stop();
+    std::filesystem::remove_all(directory);
+  }
+  void put(const std::string& name, const std::string& content) {
+    std::ofstream(directory / name, std::ios::binary) << content;
+  }
+  std::filesystem::path directory;
+};
+
+TEST_F(storage_directory, a_load_gives_the_header_then_the_content) {
+  put("note.txt", "hello, desk");
+  host_storage_start(directory.string(), 640, 480);
+  storage_file file = load("note.txt");
+  ASSERT_NE(file.address, 0u);
+  EXPECT_EQ(file.length, 11u);
+  const char* content = reinterpret_cast<const char*>(file.address + STORAGE_HEADER_BYTES);
+  EXPECT_EQ(std::string(content, file.length), "hello, desk");
+  EXPECT_STREQ(reinterpret_cast<const char*>(file.address), "note.txt");  // header: the name
+}
+
+TEST_F(storage_directory, earlier_loads_stay_valid) {
+  put("a", "first");
+  put("b", "second");
+  host_storage_start(directory.string(), 640, 480);
+  storage_file a = load("a");
+  for (int i = 0; i < 100; i++) load("b");
+  EXPECT_EQ(
+      std::memcmp(reinterpret_cast<const void*>(a.address + STORAGE_HEADER_BYTES), "first", 5), 0);
+}
+
+TEST_F(storage_directory, a_missing_file_gives_address_0_and_says_so) {
+  host_storage_start(directory.string(), 640, 480);
+  ::testing::internal::CaptureStderr();
+  storage_file file = load("wallpaper.tga");
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file.address, 0u);
+  EXPECT_EQ(file.length, 0u);
+  EXPECT_NE(said.find("tessera: missing asset " + (directory / "wallpaper.tga").string()),
+            std::string::npos);
+}
+
+TEST_F(storage_directory, a_directory_is_not_a_file) {
+  std::filesystem::create_directories(directory / "wallpaper.tga");
+  put("cursor.tga", "x");
+  host_storage_start(directory.string(), 640, 480);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load("wallpaper.tga").address, 0u);
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST(storage_built_in, the_wallpaper_is_made_at_the_screen_size) {
+  host_storage_start("", 800, 600);
+  storage_file wallpaper = load("wallpaper.tga");
+  ASSERT_NE(wallpaper.address, 0u);
+  const uint8_t* content =
+      reinterpret_cast<const uint8_t*>(wallpaper.address + STORAGE_HEADER_BYTES);
+  EXPECT_EQ(content[2], 10);  // run-length encoded true colour
+  EXPECT_EQ(field16(content, 12), 800);
+  EXPECT_EQ(field16(content, 14), 600);
+  EXPECT_NE(field16(content, 10), 0);  // top row first
+  EXPECT_LT(wallpaper.length, 800u * 600 * 3);
+
+  storage_file cursor = load("cursor.tga");
+  content = reinterpret_cast<const uint8_t*>(cursor.address + STORAGE_HEADER_BYTES);
+  EXPECT_EQ(content[2], 2);
+  EXPECT_EQ(content[16], 32);
+  EXPECT_EQ(cursor.length, 18u + 12 * 20 * 4);
+  host_storage_stop();
+}
+
+TEST(storage_built_in, a_wrong_root_finds_nothing) {
+  host_storage_start("", 800, 600);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(host_storage_load(0, "cursor.tga", 10).address, 0u);
+  ::testing::internal::GetCapturedStderr();
+  host_storage_stop();
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#!/bin/sh
+# The include lines that break the layering, listed file:line; fails when there is any. Each rule
+# names the folders whose files it covers and the folders their quoted includes may name
+# (system headers in angle brackets are checked by the freestanding symbol check instead).
+#   core/object/       the object store: only kernel/ and draw/ below it
+#   kernel/ draw/      the ground: nothing above them
+#   the subsystems     never system/, which sits above them, nor the hosted kernel or program
+#   sdk/ apps/         programs: the SDK and the kernel ABI, never the core's input or service
+#                      code, the hosted kernel or the tessera program
+set -eu
+root=$1
+cd "$root"
+
+# folders | allowed include prefixes (a regular expression over the quoted path)
+rules='core/object|^(core/object|kernel|draw)/
+kernel|^kernel/
+draw|^(draw|kernel)/
+compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
+sdk apps|^(sdk|apps|kernel|draw|interface)/'
+
+broken=$(mktemp)
+trap 'rm -f "$broken"' EXIT
+echo "$rules" | while IFS='|' read -r folders allowed; do
+  for folder in $folders; do
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.h' \
+      --include='*.cpp' | while IFS= read -r line; do
+      target=$(printf '%s\n' "$line" | sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')
+      printf '%s\n' "$target" | grep -qE "$allowed" || printf '%s\n' "$line" >>"$broken"
+    done
+  done
+done
+if [ -s "$broken" ]; then
+  echo "include lines that break the layering:"
+  sort -u "$broken"
+  exit 1
+fi
+echo "includes: every include line keeps to its layer"
