@@ -16,14 +16,15 @@ void hello_main();
 // The gradient's pixel (x, y) at a phase (one step per 100 ms of kernel time).
 uint32_t gradient_pixel(uint32_t x, uint32_t y, uint32_t phase);
 
-// A program of the list below: its name for exec, a line on what it is, and its entry.
+// A program that comes with Tessera: its name for exec, a line on what it is, and its entry.
 struct app_program {
   std::string_view name;
   std::string_view about;
   void (*entry)();
 };
 
-// Every program that comes with Tessera, in the order the console's `programs` lists them.
+// Every program that comes with Tessera, in the order the console's `programs` lists them; the
+// tessera program registers each under its name (host/apps.cpp).
 inline constexpr app_program APP_PROGRAMS[] = {
     {"debug", "every kind of element, live figures", debug_main},
     {"console", "this terminal", console_main},

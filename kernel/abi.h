@@ -49,7 +49,7 @@ struct __attribute__((packed)) element_message {
   uint8_t reserved_0[24];
   uint8_t type;          // MESSAGE_TYPE_ELEMENT
   int16_t element_id;    // the element's id from the interface text
-  uint8_t element_type;  // ELEMENT_TYPE_BUTTON, _MENU_OPTION or _SUBMENU_OPTION
+  uint8_t element_type;  // the element list's type: 3 button, 7 menu option, 8 submenu row
   uint8_t reserved_28[36];
 };
 static_assert(sizeof(element_message) == MESSAGE_BYTES);

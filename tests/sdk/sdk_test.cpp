@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "input/input.h"
 #include "interface/element.h"
+#include "kernel/abi.h"
 #include "sdk/client_binding.h"
 #include "service/hooks.h"
 
