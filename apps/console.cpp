@@ -1,5 +1,6 @@
-// "console": a terminal window. Keys edit the prompt line, enter runs a built-in command
-// (console_commands.cpp), and "exit" or the close control ends the task.
+// "console": a terminal window. Keys edit the prompt line, up and down bring back earlier lines,
+// enter runs a built-in command (console_commands.cpp; `run NAME` starts a program), and "exit"
+// or the close control ends the task.
 #include "apps/canvas.h"
 #include "apps/console_commands.h"
 #include "apps/programs.h"

@@ -1,6 +1,11 @@
+// The console's built-in commands: a table of names, help lines and what each does.
 #include "apps/console_commands.h"
 
+#include <algorithm>
 #include <string>
+
+#include "apps/programs.h"
+#include "sdk/tessera_client.h"
 
 namespace {
 
@@ -26,10 +31,35 @@ bool command_exit(terminal&, std::string_view) {
   return false;
 }
 
+// What `run` can start: the programs that come with Tessera.
+bool command_programs(terminal& t, std::string_view) {
+  for (size_t i = 0; i < APP_PROGRAM_COUNT; i++) {
+    const app_program& program = APP_PROGRAMS[i];
+    std::string name(program.name);
+    name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
+    terminal_print(t, name + std::string(program.about));
+  }
+  return true;
+}
+
+bool command_run(terminal& t, std::string_view argument) {
+  std::string name(argument.substr(0, argument.find(' ')));
+  if (name.empty()) {
+    terminal_print(t, "run needs a program name; programs lists them");
+  } else if (client_exec(name.c_str()) == 0) {
+    terminal_print(t, "no program named " + name);
+  } else {
+    terminal_print(t, "started " + name);
+  }
+  return true;
+}
+
 constexpr console_command console_commands[] = {
     {"help", "help        list the commands", command_help},
     {"clear", "clear       empty the screen", command_clear},
     {"echo", "echo TEXT   print TEXT", command_echo},
+    {"run", "run NAME    start the program NAME", command_run},
+    {"programs", "programs    list what run can start", command_programs},
     {"exit", "exit        close the console", command_exit},
 };
 

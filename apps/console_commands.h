@@ -1,4 +1,4 @@
-// The console's built-in commands: help, clear, echo and exit.
+// The console's built-in commands: help, clear, echo, run, programs and exit.
 #pragma once
 
 #include <string_view>

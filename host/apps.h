@@ -1,5 +1,5 @@
 // The programs the tessera program comes with (apps/), registered with the hosted kernel.
 #pragma once
 
-// Registers "debug", "console" and "gradient" under their names, for the kernel's exec.
+// Registers every program of APP_PROGRAMS (apps/programs.h) under its name, for the kernel's exec.
 void apps_register();

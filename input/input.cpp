@@ -46,15 +46,17 @@ bool drag_follows(const object* selected) {
 }
 
 // The old pointer area is repainted, the cursor object moves to the pointer, and a grabbed
-// window follows it.
-void input_movement(int16_t dx, int16_t dy) {
+// window follows it. In the press iteration only the cursor moves: the press was taken where the
+// pointer landed, so dragging starts with the next movement and the grabbed point stays under
+// the pointer.
+void input_movement(int16_t dx, int16_t dy, bool drag) {
   if (dx == 0 && dy == 0) return;
   zone_insert_by_object(cursor);
   cursor->x = int16_t(cursor->x + dx);
   cursor->y = int16_t(cursor->y + dy);
   object_flags_set(cursor, OBJECT_FLAG_FLUSH);
   object* selected = __atomic_load_n(&object_selected, __ATOMIC_ACQUIRE);
-  if (drag_follows(selected)) zone_insert_by_move(selected, dx, dy);
+  if (drag && drag_follows(selected)) zone_insert_by_move(selected, dx, dy);
 }
 
 bool object_contains(const object* o, int32_t px, int32_t py) {
@@ -67,6 +69,7 @@ bool object_contains(const object* o, int32_t px, int32_t py) {
 void input_reset() {
   mouse_left_held = 0;
   header_drag = 0;
+  activation_reset();
 }
 
 object* object_find_by_point(uint16_t x, uint16_t y) {
@@ -89,11 +92,13 @@ void input_handle() {
   int16_t dx = int16_t(kernel_read(kernel->mouse_x) - cursor->x);
   int16_t dy = int16_t(kernel_read(kernel->mouse_y) - cursor->y);
   input_hover();
+  bool pressed = false;
   if (kernel_read(kernel->mouse_status) & MOUSE_LEFT_BUTTON) {
-    if (!mouse_left_held) input_press(dx, dy);
+    pressed = !mouse_left_held;
+    if (pressed) input_press();
   } else {
     header_drag = 0;
     if (mouse_left_held) input_release();
   }
-  input_movement(dx, dy);
+  input_movement(dx, dy, !pressed);
 }

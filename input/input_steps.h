@@ -24,12 +24,18 @@ bool element_contains(const object* o, const element_rectangle* e, int32_t px, i
 // Hover: the hover bit of every element follows the pointer; changed elements are redrawn.
 void input_hover();
 
-// Press: the left button went down in this iteration. dx, dy: the pointer's move since the
-// cursor object was last placed.
-void input_press(int16_t dx, int16_t dy);
+// Press: the left button went down in this iteration. It acts where the pointer is now, even when
+// the pointer jumped there in the same iteration.
+void input_press();
 
 // Release: the left button went up in this iteration.
 void input_release();
+
+// Activation (activate.cpp): a press remembers the element it started on, and a release on that
+// same element sends the element message to the window's owner.
+void activation_press(const object* p, int32_t px, int32_t py);
+void activation_release(int32_t px, int32_t py);
+void activation_reset();
 
 // Every shown popup is hidden and its area queued (a press of the left button does this first).
 void object_hide_popups();

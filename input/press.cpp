@@ -48,24 +48,24 @@ bool taskbar_press(const object* p, uint16_t px) {
   return true;
 }
 
-// The cursor object still stands where the pointer was last drawn; without movement in this
-// iteration the two values are the pointer's offsets inside p. The grab takes the header band's
-// rows from the frame's top ring down to the one above its last, and its columns up to the first
-// column of the control slots.
-bool header_grabbed(const object* p, int16_t dx, int16_t dy) {
+// The pointer's offsets inside p where the press is taken; a pointer that jumped in the press
+// iteration counts where it landed. The grab takes the header band's rows from the frame's top
+// ring down to the one above its last, and its columns up to the first column of the control
+// slots.
+bool header_grabbed(const object* p, uint16_t px, uint16_t py) {
   if (!(object_flags(p) & OBJECT_FLAG_HEADER)) return false;
-  int32_t row = int32_t(cursor->y) - p->y - dy;
-  int32_t column = int32_t(cursor->x) - p->x - dx;
+  int32_t row = int32_t(py) - p->y;
+  int32_t column = int32_t(px) - p->x;
   look_area band = look_header_band(p->width);
   return row < band.bottom && column <= band.right + 1;
 }
 
-void press_on(object* p, uint16_t px, int16_t dx, int16_t dy) {
+void press_on(object* p, uint16_t px, uint16_t py) {
   taskbar_refresh_request();
   bool move_key = kernel_read(kernel->key_move_modifier) != 0;
   if (!(object_flags(p) & OBJECT_FLAG_FIXED_Z) && !move_key) raise_and_flush(p);
   if (!taskbar_press(p, px) && !move_key) object_active_set(p);
-  if (header_grabbed(p, dx, dy)) header_drag = 1;
+  if (header_grabbed(p, px, py)) header_drag = 1;
 }
 
 // A submenu opens below its option, moved left and up as far as it takes to keep it on the
@@ -145,13 +145,14 @@ void object_hide_popups() {
   }
 }
 
-void input_press(int16_t dx, int16_t dy) {
+void input_press() {
   mouse_left_held = 1;
   uint16_t px = kernel_read(kernel->mouse_x);
   uint16_t py = kernel_read(kernel->mouse_y);
   object* p = object_find_by_point(px, py);
   object_selected_set(p);
-  if (p && !(object_flags(p) & OBJECT_FLAG_MENU)) press_on(p, px, dx, dy);
+  if (p && !(object_flags(p) & OBJECT_FLAG_MENU)) press_on(p, px, py);
+  activation_press(p, px, py);
   object_hide_popups();
 }
 
@@ -159,5 +160,6 @@ void input_release() {
   uint16_t px = kernel_read(kernel->mouse_x);
   uint16_t py = kernel_read(kernel->mouse_y);
   if (object* r = object_find_by_point(px, py)) release_on(r, px, py);
+  activation_release(px, py);
   mouse_left_held = 0;
 }

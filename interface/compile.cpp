@@ -71,6 +71,9 @@ void label_pair_read(element_label* element, const json_cursor* pair) {
   if (key_is(pair, "value")) {
     element->text_length =
         text_store(element->text, value_string(pair, ELEMENT_LABEL_TEXT_CAPACITY));
+  } else if (element->rectangle.type == ELEMENT_TYPE_BUTTON && key_is(pair, "id")) {
+    // A button's "id" names it in the activation message its owner gets; labels keep id 0.
+    element->rectangle.id = int16_t(value_number(pair));
   }
 }
 

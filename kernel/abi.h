@@ -30,6 +30,7 @@ constexpr uint64_t MESSAGE_TYPE_OFFSET = 24;
 
 // Message types (the byte at MESSAGE_TYPE_OFFSET).
 constexpr uint8_t MESSAGE_TYPE_KEY = 2;
+constexpr uint8_t MESSAGE_TYPE_ELEMENT = 3;  // a button, menu option or submenu row was clicked
 
 // A key pressed while a window of the task was active; key is a code of kernel/keys.h.
 struct __attribute__((packed)) key_message {
@@ -41,3 +42,17 @@ struct __attribute__((packed)) key_message {
 static_assert(sizeof(key_message) == MESSAGE_BYTES);
 static_assert(offsetof(key_message, type) == MESSAGE_TYPE_OFFSET);
 static_assert(offsetof(key_message, key) == 25);
+
+// Sent to the owner of a window when a press and its release both land on one of its buttons,
+// menu options without submenu or submenu rows, and that element's id is not 0.
+struct __attribute__((packed)) element_message {
+  uint8_t reserved_0[24];
+  uint8_t type;          // MESSAGE_TYPE_ELEMENT
+  int16_t element_id;    // the element's id from the interface text
+  uint8_t element_type;  // the element list's type: 3 button, 7 menu option, 8 submenu row
+  uint8_t reserved_28[36];
+};
+static_assert(sizeof(element_message) == MESSAGE_BYTES);
+static_assert(offsetof(element_message, type) == MESSAGE_TYPE_OFFSET);
+static_assert(offsetof(element_message, element_id) == 25);
+static_assert(offsetof(element_message, element_type) == 27);

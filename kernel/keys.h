@@ -1,6 +1,7 @@
 // The key codes every kernel hands the system through keyboard_key_read (the hosted kernel's
 // scripts and front ends, the bare-metal keyboard driver alike). Key messages (kernel/abi.h)
-// carry the code unchanged to the active window's owner (client_message.key).
+// carry the code unchanged to the active window's owner (client_message.key); programs get the
+// codes with sdk/tessera_client.h.
 //
 //   code      key
 //   0         none (keyboard_key_read: no key waiting)

@@ -65,12 +65,23 @@ client_wait_result client_wait(client_message* message, uint64_t timeout_ms) {
   uint8_t raw[sizeof message->raw];
   client_wait_result result = binding->wait(raw, timeout_ms);
   if (result != CLIENT_WAIT_MESSAGE) return result;
-  key_message decoded;
-  std::memcpy(&decoded, raw, sizeof decoded);
+  key_message key;
+  element_message element;
+  std::memcpy(&key, raw, sizeof key);
+  std::memcpy(&element, raw, sizeof element);
   std::memcpy(message->raw, raw, sizeof raw);
-  message->type = decoded.type;
-  message->key = decoded.type == MESSAGE_TYPE_KEY ? decoded.key : 0;
+  message->type = key.type;
+  message->key = key.type == MESSAGE_TYPE_KEY ? key.key : 0;
+  bool is_element = element.type == MESSAGE_TYPE_ELEMENT;
+  message->element = is_element ? element.element_id : 0;
+  message->element_type = is_element ? element.element_type : 0;
   return result;
+}
+
+uint64_t client_exec(const char* name) {
+  if (!binding || !name) return 0;
+  auto exec = kernel_read(binding->table->exec);
+  return exec ? exec(name, std::strlen(name), 0, 0) : 0;
 }
 
 uint64_t client_time_ms() {

@@ -168,3 +168,15 @@ void hooks_install() {
   kernel->hook_flush = hook_flush;
   kernel->hook_release_task = hook_release_task;
 }
+
+// The reverse of hooks_install: the slots first, so that a client reading them finds no system.
+void hooks_remove() {
+  __atomic_store_n(&kernel->hook_create, nullptr, __ATOMIC_RELEASE);
+  __atomic_store_n(&kernel->hook_rename, nullptr, __ATOMIC_RELEASE);
+  __atomic_store_n(&kernel->hook_flush, nullptr, __ATOMIC_RELEASE);
+  __atomic_store_n(&kernel->hook_release_task, nullptr, __ATOMIC_RELEASE);
+  if (uint64_t table = kernel_read(kernel->hook_table)) {
+    auto* entries = reinterpret_cast<uint64_t*>(table);
+    entries[HOOK_TABLE_CREATE] = entries[HOOK_TABLE_RENAME] = entries[HOOK_TABLE_FLUSH] = 0;
+  }
+}

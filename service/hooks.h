@@ -14,3 +14,5 @@ void hook_release_task(uint64_t task_id);
 // Start-up: the create, rename and flush hooks into entries 1, 2 and 3 of the kernel's hook
 // table, then all four into the kernel's hook slots.
 void hooks_install();
+// The end of a run: the four slots and the three hook table entries back to 0.
+void hooks_remove();

@@ -1,7 +1,8 @@
-// Start-up: the fixed stores, the system's own four objects (desktop, overlay, taskbar, cursor)
-// and the first program. Start reading at system_entry. A missing or short file, or a failed
-// allocation, never stops start-up: the desktop turns opaque black, the cursor shrinks to 0 x 0,
-// an object without pixels paints nothing, and a missing store leaves its subsystem empty.
+// Start-up and the end of a run: the fixed stores, the system's own four objects (desktop,
+// overlay, taskbar, cursor) and the first program; system_end gives all of it back. Start reading
+// at system_entry. A missing or short file, or a failed allocation, never stops start-up: the
+// desktop turns opaque black, the cursor shrinks to 0 x 0, an object without pixels paints
+// nothing, and a missing store leaves its subsystem empty.
 #include "compositor/compose.h"
 #include "compositor/zone.h"
 #include "core/object/object.h"
@@ -119,6 +120,13 @@ uint64_t double_buffer_bytes() {
   return uint64_t(screen_height) * (scanline > line ? scanline : line);
 }
 
+// The double buffer's size as start-up allocated it: the framebuffer's lines may change later.
+uint64_t double_buffer_pages;
+
+void pages_release(void* address, uint64_t pages) {
+  if (address) kernel->memory_release_page(address, pages);
+}
+
 }  // namespace
 
 void system_init() {
@@ -126,7 +134,8 @@ void system_init() {
   screen_width = kernel_read(kernel->framebuffer_width_pixel);
   screen_height = kernel_read(kernel->framebuffer_height_pixel);
   blend_span_select();
-  compose_reset(static_cast<uint32_t*>(pages_allocate(pages_for_bytes(double_buffer_bytes()))));
+  double_buffer_pages = pages_for_bytes(double_buffer_bytes());
+  compose_reset(static_cast<uint32_t*>(pages_allocate(double_buffer_pages)));
   auto* arena = static_cast<object*>(pages_allocate(OBJECT_ARENA_PAGES));
   auto* list = static_cast<object**>(pages_allocate(OBJECT_LIST_PAGES));
   object_reset(arena, list);
@@ -140,6 +149,24 @@ void system_init() {
   hooks_install();
   kernel->exec(FIRST_PROGRAM, text_length(FIRST_PROGRAM), 0, 0);
   main_loop_reset();
+}
+
+// Objects go from the top of the list down, each with its pixels and element list, the system's
+// own four last; then the stores. The hooks go first, so that no client starts a new call.
+void system_end() {
+  hooks_remove();
+  while (object_list && object_list_size() > 0)
+    object_release(object_list_at(object_list_size() - 1));
+  pages_release(double_buffer, double_buffer_pages);
+  pages_release(object_arena, OBJECT_ARENA_PAGES);
+  pages_release(object_list, OBJECT_LIST_PAGES);
+  pages_release(zone_list, ZONE_LIST_PAGES);
+  pages_release(taskbar_entry_list, TASKBAR_ENTRY_LIST_PAGES);
+  compose_reset(nullptr);
+  object_reset(nullptr, nullptr);
+  zone_reset(nullptr);
+  taskbar_reset(nullptr);
+  workbench = overlay = taskbar = cursor = nullptr;
 }
 
 void system_entry(kernel_interface* table) {

@@ -11,6 +11,12 @@ struct kernel_interface;
 
 // Start-up from a clean state: every global of the core takes its start value here.
 void system_init();
+// Ends a run that system_init started: removes the hooks from the kernel table, releases every
+// object (client windows with their element lists and submenu windows, then the system's own)
+// and returns every fixed store, so that no page stays in use. The kernel calls it on the
+// system's own task between iterations, once no client is inside a hook any more; system_init
+// may then start a new run. Clients' tasks are the kernel's to end.
+void system_end();
 [[noreturn]] void system_entry(kernel_interface* table);
 
 // One main-loop iteration; main_loop repeats it forever. main_loop_reset reads the loop's start

@@ -40,16 +40,15 @@ uint64_t entry_name_copy(const object* o, uint8_t* name) {
   return n;
 }
 
-// A long name runs on to the right, where the next entry's background covers it; it is cut,
-// character by character, where it would leave the taskbar's buffer.
-void entry_name_draw(const object* bar, const object* o, uint64_t x) {
+// The name stays on its own entry's background: it is cut, character by character, where it
+// would cross the entry's edge, so it never reaches the next entry, the gap or the clock.
+void entry_name_draw(const object* bar, const object* o, uint64_t x, uint64_t entry) {
   uint8_t name[OBJECT_NAME_CAPACITY];
   uint64_t n = entry_name_copy(o, name);
-  uint64_t start = x + ENTRY_TEXT_INDENT;
-  if (start >= bar->width) return;
-  uint64_t room = bar->width - start;
+  if (entry <= ENTRY_TEXT_INDENT + ENTRY_GAP) return;
+  uint64_t room = entry - ENTRY_TEXT_INDENT - ENTRY_GAP;
   while (n > 0 && text_width(FONT_DEFAULT, name, n) > room) n--;
-  uint32_t* anchor = bar->base_address + ENTRY_TEXT_ROW * bar->width + start;
+  uint32_t* anchor = bar->base_address + ENTRY_TEXT_ROW * bar->width + x + ENTRY_TEXT_INDENT;
   text_draw(FONT_DEFAULT, name, n, ENTRY_TEXT, anchor, bar->width, TEXT_ALIGN_LEFT);
 }
 
@@ -80,7 +79,7 @@ void entries_draw(const object* bar, uint64_t row_width) {
       entry += row_width - taskbar_entry_count * width;
     }
     if (entry > ENTRY_GAP) taskbar_fill_columns(bar, x, entry - ENTRY_GAP, entry_color(o));
-    entry_name_draw(bar, o, x);
+    entry_name_draw(bar, o, x, entry);
   }
 }
 

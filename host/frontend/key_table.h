@@ -1,4 +1,4 @@
-// The live front ends' keys in terms of host/keys.h. A character key gives the ASCII code of the
+// The live front ends' keys in terms of kernel/keys.h. A character key gives the ASCII code of the
 // character it types (SDL reports those as text, VNC as the Latin-1 keysym of the same value);
 // the other keys are looked up here. The move key of both front ends is Alt, left or right.
 #pragma once

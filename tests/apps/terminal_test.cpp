@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apps/console_commands.h"
+#include "apps/programs.h"
 #include "apps/terminal.h"
 #include "kernel/keys.h"
 
@@ -47,14 +48,55 @@ TEST(terminal_test, TheInputStopsAtTheLinesEnd) {
   EXPECT_EQ(terminal_prompt_line(t), "> abcde_");
 }
 
-TEST(terminal_test, OldLinesScrollAwayAndLongLinesAreCut) {
-  terminal t = terminal_make(6, 3);
+TEST(terminal_test, OldLinesScrollAwayAndLongLinesWrap) {
+  terminal t = terminal_make(6, 4);
   terminal_print(t, "one");
   terminal_print(t, "two");
-  terminal_print(t, "three and more");
-  ASSERT_EQ(t.lines.size(), 2u);  // the third row is the prompt's
-  EXPECT_EQ(t.lines[0], "two");
-  EXPECT_EQ(t.lines[1], "three ");
+  EXPECT_EQ(std::vector<std::string>(t.lines.begin(), t.lines.end()),
+            (std::vector<std::string>{"one", "two"}));
+  terminal_print(t, "three and more");  // three rows; the fourth row is the prompt's
+  EXPECT_EQ(std::vector<std::string>(t.lines.begin(), t.lines.end()),
+            (std::vector<std::string>{"three ", "and mo", "re"}));
+  terminal_print(t, "");
+  EXPECT_EQ(t.lines.back(), "");
+  EXPECT_EQ(t.lines.size(), 3u);
+}
+
+struct history_case {
+  uint16_t key;
+  terminal_result result;
+  const char* prompt;
+};
+
+// "one", "two" and an empty line were entered; up and down walk the two lines, and past the
+// newest the input is empty again. Lines brought back are cut to the input's room.
+TEST(terminal_test, UpAndDownWalkTheHistory) {
+  terminal t = terminal_make(10, 4);  // "> " + 7 characters + the cursor
+  std::string line;
+  for (const char* entered : {"one", "two", ""}) {
+    type(t, entered, &line);
+    terminal_key(t, KEY_ENTER, &line);
+  }
+  type(t, "x", &line);
+  const history_case cases[] = {
+      {KEY_UP, TERMINAL_CHANGED, "> two_"},   {KEY_UP, TERMINAL_CHANGED, "> one_"},
+      {KEY_UP, TERMINAL_UNCHANGED, "> one_"}, {KEY_DOWN, TERMINAL_CHANGED, "> two_"},
+      {KEY_DOWN, TERMINAL_CHANGED, "> _"},    {KEY_DOWN, TERMINAL_UNCHANGED, "> _"},
+      {KEY_UP, TERMINAL_CHANGED, "> two_"},   {'s', TERMINAL_CHANGED, "> twos_"},
+      {KEY_ENTER, TERMINAL_LINE, "> _"},      {KEY_UP, TERMINAL_CHANGED, "> twos_"},
+  };
+  for (const history_case& c : cases) {
+    EXPECT_EQ(terminal_key(t, c.key, &line), c.result) << c.prompt;
+    EXPECT_EQ(terminal_prompt_line(t), c.prompt);
+  }
+  EXPECT_EQ(line, "twos");
+  for (int i = 0; i < 40; i++) {
+    type(t, "abcdefghijk" + std::to_string(i), &line);
+    terminal_key(t, KEY_ENTER, &line);
+  }
+  EXPECT_EQ(t.history.size(), TERMINAL_HISTORY_MAX);
+  terminal_key(t, KEY_UP, &line);
+  EXPECT_EQ(terminal_prompt_line(t), "> abcdefg_");
 }
 
 struct command_case {
@@ -73,6 +115,9 @@ TEST(console_commands_test, TheBuiltInCommands) {
       {"", true, {}},
       {"   ", true, {}},
       {"exit", false, {}},
+      // without a kernel (no program's thread) nothing can be started
+      {"run gradient", true, {"no program named gradient"}},
+      {"run", true, {"run needs a program name; programs lists them"}},
   };
   for (const command_case& c : cases) {
     terminal t = terminal_make(60, 10);
@@ -84,14 +129,24 @@ TEST(console_commands_test, TheBuiltInCommands) {
 TEST(console_commands_test, HelpListsEveryCommandAndClearEmpties) {
   terminal t = terminal_make(60, 10);
   EXPECT_TRUE(console_command_run(t, "help"));
-  ASSERT_EQ(t.lines.size(), 4u);
-  for (const char* name : {"help", "clear", "echo", "exit"}) {
+  ASSERT_EQ(t.lines.size(), 6u);
+  for (const char* name : {"help", "clear", "echo", "run", "programs", "exit"}) {
     bool listed = false;
     for (const std::string& line : t.lines) listed |= line.rfind(name, 0) == 0;
     EXPECT_TRUE(listed) << name;
   }
   EXPECT_TRUE(console_command_run(t, "clear"));
   EXPECT_TRUE(t.lines.empty());
+}
+
+TEST(console_commands_test, ProgramsListsWhatRunCanStart) {
+  terminal t = terminal_make(60, 10);
+  EXPECT_TRUE(console_command_run(t, "programs"));
+  ASSERT_EQ(t.lines.size(), APP_PROGRAM_COUNT);
+  for (size_t i = 0; i < APP_PROGRAM_COUNT; i++) {
+    EXPECT_EQ(t.lines[i].rfind(std::string(APP_PROGRAMS[i].name) + " ", 0), 0u) << t.lines[i];
+  }
+  EXPECT_EQ(t.lines[2].rfind("gradient ", 0), 0u);
 }
 
 }  // namespace

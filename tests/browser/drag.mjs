@@ -1,6 +1,9 @@
 // Drives tessera's browser page in headless Chromium, as a person would: waits for the desktop
 // with the debug window, drags the window by its header, and checks on screenshots of the
-// page's canvas that the window left its old place for the new one.
+// page's canvas that the window left its old place for the new one. Then drags it again with a
+// press that arrives together with a jump of the pointer, in one VNC pointer message, as viewers
+// of absolute devices send it: the window must still follow the pointer from where it was
+// grabbed.
 // Usage: node drag.mjs URL OUTPUT_DIR   (exit 0: passed; screenshots go to OUTPUT_DIR)
 import { chromium } from "playwright-core";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -10,6 +13,8 @@ import { decodePng, headerTop, isHeader, pixel } from "./screen.mjs";
 
 const [url, outputDir] = process.argv.slice(2);
 const DRAG = { x: 200, y: 120 };
+const JUMP_DRAG = { x: -150, y: 90 };  // the second drag, after the press with a jump
+const AWAY = { x: 0, y: 200 };         // where the pointer rests before it jumps back to the header
 const CURSOR_CLEARANCE = 12;
 const DESKTOP_WAIT_MS = 30000;
 
@@ -21,6 +26,28 @@ async function shoot(page, file) {
 function fail(message) {
   console.error(`browser test: ${message} (screenshots in ${outputDir})`);
   process.exit(1);
+}
+
+// Waits until the screenshot shows the header at `place` and no longer at `left`.
+async function expectMoved(page, file, place, left) {
+  let shot, atNew, atOld;
+  const deadline = Date.now() + 10000;
+  do {
+    await page.waitForTimeout(250);
+    shot = await shoot(page, file);
+    atNew = isHeader(shot, place.x, place.y);
+    atOld = isHeader(shot, left.x, left.y);
+  } while (!(atNew && !atOld) && Date.now() < deadline);
+  if (!atNew) fail(`no header at the new place ${place.x},${place.y} (${file})`);
+  if (atOld) fail(`the header is still at ${left.x},${left.y} (${file})`);
+}
+
+// A mouse event on the canvas at page coordinates, with the left button down from mousedown on:
+// noVNC sends it as one pointer message carrying both the position and the buttons.
+async function canvasMouse(page, type, x, y) {
+  await page.locator("#screen canvas").dispatchEvent(type, {
+    clientX: x, clientY: y, button: 0, buttons: type === "mouseup" ? 0 : 1, bubbles: true,
+  });
 }
 
 const profile = mkdtempSync(join(tmpdir(), "tessera-chromium-"));
@@ -59,17 +86,27 @@ try {
   await page.mouse.move(box.x + drop.x, box.y + drop.y, { steps: 12 });
   await page.mouse.up();
 
-  let after, atNew, atOld;
-  const moved = Date.now() + 10000;
-  do {
-    await page.waitForTimeout(250);
-    after = await shoot(page, "after.png");
-    atNew = isHeader(after, newPlace.x, newPlace.y);
-    atOld = isHeader(after, oldPlace.x, oldPlace.y);
-  } while (!(atNew && !atOld) && Date.now() < moved);
-  if (!atNew) fail(`no header at the new place ${newPlace.x},${newPlace.y}`);
-  if (atOld) fail(`the header is still at ${oldPlace.x},${oldPlace.y}`);
+  await expectMoved(page, "after.png", newPlace, oldPlace);
   console.log(`browser test: window dragged from ${grab.x},${grab.y} to ${drop.x},${drop.y}`);
+
+  // The pointer rests away from the window; then one message brings it back to the header with
+  // the button down (a mousedown without a mousemove before it), and the drag goes on from there.
+  const away = { x: drop.x + AWAY.x, y: drop.y + AWAY.y };
+  const jumpDrop = { x: drop.x + JUMP_DRAG.x, y: drop.y + JUMP_DRAG.y };
+  await page.mouse.move(box.x + away.x, box.y + away.y);
+  await page.waitForTimeout(500);
+  await canvasMouse(page, "mousedown", box.x + drop.x, box.y + drop.y);
+  await page.waitForTimeout(200);
+  for (let step = 1; step <= 8; step++) {
+    const x = drop.x + (JUMP_DRAG.x * step) / 8, y = drop.y + (JUMP_DRAG.y * step) / 8;
+    await canvasMouse(page, "mousemove", box.x + x, box.y + y);
+    await page.waitForTimeout(50);
+  }
+  await canvasMouse(page, "mouseup", box.x + jumpDrop.x, box.y + jumpDrop.y);
+  const jumpPlace = { x: jumpDrop.x - CURSOR_CLEARANCE, y: jumpDrop.y };
+  await expectMoved(page, "after-jump.png", jumpPlace, newPlace);
+  console.log(`browser test: press with a jump from ${away.x},${away.y} dragged the window to ` +
+              `${jumpDrop.x},${jumpDrop.y}`);
 } finally {
   await browser.close();
   rmSync(profile, { recursive: true, force: true });

@@ -129,6 +129,58 @@ TEST_F(InputTest, HeaderDragStartsOnlyInTheHeaderLeftOfTheControlSlots) {
   }
 }
 
+struct jump_case {
+  const char* name;
+  int from_x;  // where the cursor object stands before the press
+  int from_y;
+  int press_x;  // where the pointer is in the press iteration
+  int press_y;
+  bool move_key;
+  bool drags;
+  int to_x;  // the pointer's next position, with the button held
+  int to_y;
+  int window_x;  // where the window then stands
+  int window_y;
+};
+
+// Window at (100, 50), 300 x 100, with a header. Absolute devices (VNC viewers, tablets) report
+// the press together with a jump of the pointer; relative ones with a small move. The press is
+// taken where the pointer landed, the press iteration moves only the cursor, and the grabbed
+// point then stays under the pointer.
+TEST_F(InputTest, PressArrivingWithAPointerJumpGrabsWhereThePointerLanded) {
+  const jump_case cases[] = {
+      {"jump into the header", 600, 400, 120, 60, false, true, 150, 90, 130, 80},
+      {"jump into the body with the move key", 600, 400, 200, 100, true, true, 230, 120, 130, 70},
+      {"small relative move into the header", 118, 58, 120, 60, false, true, 123, 61, 103, 51},
+      {"jump into the body without the key", 600, 400, 200, 120, false, false, 260, 160, 100, 50},
+      {"jump from the header into the body", 120, 60, 120, 100, false, false, 150, 130, 100, 50},
+      {"jump from the body into the header", 120, 100, 130, 55, false, true, 100, 45, 70, 40},
+  };
+  for (const jump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    object* w = window_at(7, 100, 50, 298, 98, HEADER);
+    pointer(c.from_x, c.from_y);
+    scene_iterate();
+    k->table.key_move_modifier = c.move_key ? 1 : 0;
+    pointer(c.press_x, c.press_y);
+    button(true);
+    scene_iterate();
+    EXPECT_EQ(object_selected, w);
+    EXPECT_EQ(cursor->x, c.press_x);
+    EXPECT_EQ(w->x, 100);  // the press iteration moves only the cursor
+    EXPECT_EQ(w->y, 50);
+    pointer(c.to_x, c.to_y);
+    scene_iterate();
+    EXPECT_EQ(w->x, c.window_x);
+    EXPECT_EQ(w->y, c.window_y);
+    EXPECT_EQ(header_drag, c.drags && !c.move_key);
+    button(false);
+    scene_iterate();
+    k->table.key_move_modifier = 0;
+  }
+}
+
 TEST_F(InputTest, MoveKeyPressNeitherRaisesNorActivatesButDragsFromAnywhere) {
   object* lower = window_at(7, 100, 100, 200, 100, HEADER);
   object* upper = window_at(8, 500, 100, 200, 100, HEADER);
@@ -269,7 +321,7 @@ TEST_F(InputTest, ReleaseOverMinimizeHidesTheWindowAndActivatesAnother) {
   EXPECT_TRUE(k->closed_tasks.empty());
 }
 
-TEST_F(InputTest, MaximizeButtonsAndSubmenuRowsDoNothingWhenClicked) {
+TEST_F(InputTest, MaximizeAndButtonsWithoutIdDoNothingWhenClicked) {
   const char text[] =
       "{\"management\":2,\"button\":{\"x\":9,\"y\":30,\"width\":40,\"height\":20,\"value\":\"B\"}}";
   object* w = window_at(7, 100, 300, 198, 98, text);
@@ -279,6 +331,93 @@ TEST_F(InputTest, MaximizeButtonsAndSubmenuRowsDoNothingWhenClicked) {
   EXPECT_EQ(w->width, 200);
   EXPECT_TRUE(k->closed_tasks.empty());
   EXPECT_EQ(object_active, w);
+}
+
+// Window at (100, 300), 200 x 100: button id 5 at (10, 60), 40 x 20; button without id at
+// (60, 60); menu options "File" id 1 at x 1..36 and "Edit" id 2 at x 37..74 (y 21..40), whose
+// submenu has the rows "Copy" id 21 and "Cut" without id. A submenu opened from "Edit" stands at
+// (137, 341): rows of 16 from there.
+constexpr char ACTIVATING[] =
+    "{\"button\":{\"x\":9,\"y\":59,\"width\":40,\"height\":20,\"value\":\"B\",\"id\":5},"
+    "\"button\":{\"x\":59,\"y\":59,\"width\":40,\"height\":20,\"value\":\"N\"},"
+    "\"menu\":{\"option\":{\"value\":\"File\",\"id\":1},\"option\":{\"value\":\"Edit\",\"id\":2,"
+    "\"submenu\":{\"option\":{\"value\":\"Copy\",\"id\":21},\"option\":{\"value\":\"Cut\"}}}}}";
+
+struct activation_case {
+  const char* name;
+  bool open_submenu;  // click "Edit" first
+  int press_x;
+  int press_y;
+  int release_x;
+  int release_y;
+  int16_t id;  // 0: no element message
+  uint8_t type;
+};
+
+TEST_F(InputTest, ReleaseOnThePressedElementSendsItsIdToTheOwner) {
+  const activation_case cases[] = {
+      {"button with id", false, 130, 370, 135, 375, 5, ELEMENT_TYPE_BUTTON},
+      {"released off the button", false, 130, 370, 160, 370, 0, 0},
+      {"pressed off the button", false, 160, 370, 130, 370, 0, 0},
+      {"button without id", false, 180, 370, 180, 370, 0, 0},
+      {"option without submenu", false, 110, 330, 110, 330, 1, ELEMENT_TYPE_MENU_OPTION},
+      {"option with a submenu", false, 150, 330, 150, 330, 0, 0},
+      {"submenu row", true, 150, 345, 150, 345, 21, ELEMENT_TYPE_SUBMENU_OPTION},
+      {"submenu row without id", true, 150, 361, 150, 361, 0, 0},
+      {"from one row to the next", true, 150, 345, 150, 361, 0, 0},
+  };
+  for (const activation_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    object* w = window_at(7, 100, 300, 198, 98, ACTIVATING);
+    if (c.open_submenu) click_at(150, 330);
+    press_at(c.press_x, c.press_y);
+    pointer(c.release_x, c.release_y);
+    scene_iterate();
+    button(false);
+    scene_iterate();
+    if (c.id == 0) {
+      EXPECT_TRUE(k->messages.empty());
+      continue;
+    }
+    ASSERT_EQ(k->messages.size(), 1u);
+    EXPECT_EQ(k->messages[0].task_id, w->pid);
+    uint8_t expected[64] = {};
+    expected[24] = MESSAGE_TYPE_ELEMENT;
+    expected[25] = uint8_t(c.id);
+    expected[26] = uint8_t(uint16_t(c.id) >> 8);
+    expected[27] = c.type;
+    EXPECT_EQ(std::memcmp(k->messages[0].bytes, expected, 64), 0);
+  }
+}
+
+// The press and release still do everything they did before: the button's window is raised and
+// activated by the press, and a release on an option without submenu shows nothing.
+TEST_F(InputTest, ActivationLeavesThePressAndReleaseActionsAsTheyWere) {
+  object* w = window_at(7, 100, 300, 198, 98, ACTIVATING);
+  window_at(8, 500, 300, 198, 98, HEADER);
+  std::vector<object*> before = scene_list();
+  click_at(130, 370);
+  EXPECT_EQ(object_active, w);
+  EXPECT_EQ(list_index(w), list_index(taskbar) - 1);
+  click_at(110, 330);
+  ASSERT_EQ(k->messages.size(), 2u);
+  EXPECT_EQ(scene_list().size(), before.size());
+  for (object* o : scene_list()) {
+    bool shown_submenu = (object_flags(o) & (OBJECT_FLAG_MENU | OBJECT_FLAG_VISIBLE)) ==
+                         (OBJECT_FLAG_MENU | OBJECT_FLAG_VISIBLE);
+    EXPECT_FALSE(shown_submenu);
+  }
+}
+
+// The owner ends between press and release: its window is freed, and nothing is sent for it.
+TEST_F(InputTest, NoElementMessageForAWindowReleasedSincePress) {
+  window_at(7, 100, 300, 198, 98, ACTIVATING);
+  press_at(130, 370);
+  scene_task_end(7);
+  button(false);
+  scene_iterate();
+  EXPECT_TRUE(k->messages.empty());
 }
 
 // Option "000000" is 60 wide (48 + 12); the submenu's widest row is 150 (138 + 12), six rows.

@@ -175,6 +175,31 @@ TEST_F(compile_test, label_coordinates_and_values_of_the_wrong_kind) {
   }
 }
 
+struct element_id_case {
+  const char* text;
+  uint8_t type;
+  int16_t id;
+};
+
+// A button keeps its optional "id" (the last one given, 16 bits); a label keeps 0 whatever it
+// holds, and a button without "id" stays 0.
+TEST_F(compile_test, buttons_take_an_optional_id_and_labels_keep_zero) {
+  const element_id_case cases[] = {
+      {R"({"button":{"value":"OK","id":7}})", ELEMENT_TYPE_BUTTON, 7},
+      {R"({"button":{"id":-3,"value":"OK","id":65540}})", ELEMENT_TYPE_BUTTON, 4},
+      {R"({"button":{"id":-2}})", ELEMENT_TYPE_BUTTON, -2},
+      {R"({"button":{"value":"OK"}})", ELEMENT_TYPE_BUTTON, 0},
+      {R"({"button":{"id":"x"}})", ELEMENT_TYPE_BUTTON, 0},
+      {R"({"label":{"value":"L","id":9}})", ELEMENT_TYPE_LABEL, 0},
+  };
+  for (const element_id_case& c : cases) {
+    canvas_window w(300, 100);
+    const uint8_t* list = compile(&w.o, c.text);
+    ASSERT_EQ(elements_of(list), (std::vector<element_at>{{0, c.type}})) << c.text;
+    EXPECT_EQ(label_at(list, 0).rectangle.id, c.id) << c.text;
+  }
+}
+
 TEST_F(compile_test, keys_expecting_an_object_pass_over_other_kinds) {
   canvas_window w(300, 100);
   const uint8_t* list = compile(

@@ -2,7 +2,9 @@
 // view, mailboxes, waits in kernel time and the SDK's exit.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "apps/programs.h"
@@ -28,8 +30,12 @@ using tasks_test = task_fixture;
 
 TEST_F(tasks_test, StartUpShowsTheDebugWindowCentred) {
   std::vector<object*> windows = windows_of(DEBUG_TASK);
-  ASSERT_EQ(windows.size(), 2u);  // the window and its View submenu
-  object* window = windows[1]->width == DEBUG_WINDOW_WIDTH ? windows[1] : windows[0];
+  ASSERT_EQ(windows.size(), 3u);  // the window and its File and View submenus
+  object* window = nullptr;
+  for (object* o : windows) {
+    if (!(object_flags(o) & OBJECT_FLAG_MENU)) window = o;
+  }
+  ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->x, DEBUG_WINDOW_X);
   EXPECT_EQ(window->y, DEBUG_WINDOW_Y);
   EXPECT_EQ(window->height, DEBUG_WINDOW_HEIGHT);
@@ -138,7 +144,7 @@ TEST_F(tasks_test, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
   apps_register();
   uint64_t debug = exec("debug"), console = exec("console"), gradient = exec("gradient");
   iterate(2);
-  EXPECT_EQ(object_count(), objects + 4);  // debug's window and submenu, two more windows
+  EXPECT_EQ(object_count(), objects + 5);  // debug's window and two submenus, two more windows
   EXPECT_GT(host_memory_pages_in_use(), pages);
   for (uint64_t task : {debug, console, gradient}) kernel->task_close(task);
   iterate(ITERATIONS_TO_FREE);
@@ -232,12 +238,35 @@ TEST_F(tasks_test, ConsoleExitEndsItsTask) {
   EXPECT_TRUE(windows_of(task).empty());
 }
 
-TEST_F(tasks_test, TheGradientPaintsAPlainWindowAndEndsOnEscape) {
+// Colour channel c (16: red, 8: green) of a pixel.
+int channel(uint32_t pixel, int shift) {
+  return int((pixel >> shift) & 0xFF);
+}
+
+// Neighbouring pixels differ by at most one step of their channel (red 1 per column, green 2 per
+// row) at every phase, up to the window's right and bottom edges: the colours never jump.
+TEST_F(tasks_test, TheGradientHasNoSeam) {
+  for (uint32_t phase : {0u, 1u, 200u, 300u}) {
+    for (uint32_t y = 0; y < 130; y++) {
+      for (uint32_t x = 0; x < 258; x++) {
+        uint32_t p = gradient_pixel(x, y, phase);
+        uint32_t right = gradient_pixel(std::min(x + 1, 257u), y, phase);
+        uint32_t below = gradient_pixel(x, std::min(y + 1, 129u), phase);
+        ASSERT_LE(std::abs(channel(right, 16) - channel(p, 16)), 1) << x << ", " << y;
+        ASSERT_LE(std::abs(channel(below, 8) - channel(p, 8)), 2) << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(tasks_test, TheGradientPaintsANamedWindowAndEndsOnEscape) {
   uint64_t task = exec("gradient");
   std::vector<object*> windows = windows_of(task);
   ASSERT_EQ(windows.size(), 1u);
   object* window = windows[0];
-  EXPECT_TRUE(object_flags(window) & OBJECT_FLAG_VISIBLE);  // shown by its first flush
+  EXPECT_TRUE(object_flags(window) & OBJECT_FLAG_VISIBLE);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(window->name), window->name_length),
+            "Gradient");
   const uint32_t x = 200, y = 100;
   const uint32_t* pixel = window->base_address + y * window->width + x;
   EXPECT_EQ(*pixel, gradient_pixel(x, y, 0));

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "input/input.h"
+#include "interface/element.h"
+#include "kernel/abi.h"
 #include "sdk/client_binding.h"
 #include "service/hooks.h"
 
@@ -21,6 +22,7 @@ struct fake_kernel {
   std::vector<std::vector<uint8_t>> renames;  // the rename buffers, up to the byte after the name
   std::vector<uint64_t> flushes;
   std::deque<std::vector<uint8_t>> mailbox;
+  std::vector<std::string> execs;
 };
 
 fake_kernel* fake;
@@ -51,6 +53,12 @@ void fake_flush(uint64_t id) {
   fake->flushes.push_back(id);
 }
 
+// Knows one program, "gradient", which it starts as task 9.
+uint64_t fake_exec(const char* name, uint64_t length, uint64_t, uint64_t) {
+  fake->execs.emplace_back(name, length);
+  return fake->execs.back() == "gradient" ? 9 : 0;
+}
+
 client_wait_result fake_wait(uint8_t* message, uint64_t) {
   if (fake->mailbox.empty()) return CLIENT_WAIT_TIMEOUT;
   std::memcpy(message, fake->mailbox.front().data(), 64);
@@ -66,6 +74,7 @@ class sdk_test : public ::testing::Test {
     fake->table.hook_create = fake_create;
     fake->table.hook_rename = fake_rename;
     fake->table.hook_flush = fake_flush;
+    fake->table.exec = fake_exec;
     binding = client_binding{&fake->table, fake_wait};
   }
   // Runs `body` as a program on this thread.
@@ -177,6 +186,47 @@ TEST_F(sdk_test, KeyMessagesAreDecoded) {
   EXPECT_EQ(messages_seen[1].type, 5);
   EXPECT_EQ(messages_seen[1].key, 0);  // only key messages carry a key
   EXPECT_EQ(results_seen[2], CLIENT_WAIT_TIMEOUT);
+}
+
+// An element message gives its element's id (signed) and kind; other messages give neither.
+TEST_F(sdk_test, ElementMessagesAreDecoded) {
+  element_message element{};
+  element.type = MESSAGE_TYPE_ELEMENT;
+  element.element_id = -2;
+  element.element_type = ELEMENT_TYPE_SUBMENU_OPTION;
+  std::vector<uint8_t> raw(64, 0);
+  std::memcpy(raw.data(), &element, 64);
+  fake->mailbox.push_back(raw);
+  key_message key{};
+  key.type = MESSAGE_TYPE_KEY;
+  key.key = 0x0803;
+  std::vector<uint8_t> key_raw(64, 0);
+  std::memcpy(key_raw.data(), &key, 64);
+  fake->mailbox.push_back(key_raw);
+  run([] {
+    for (int i = 0; i < 2; i++) results_seen[i] = client_wait(&messages_seen[i], 10);
+  });
+  EXPECT_EQ(messages_seen[0].type, CLIENT_MESSAGE_ELEMENT);
+  EXPECT_EQ(messages_seen[0].element, -2);
+  EXPECT_EQ(messages_seen[0].element_type, CLIENT_ELEMENT_SUBMENU_OPTION);
+  EXPECT_EQ(messages_seen[0].key, 0);
+  EXPECT_EQ(messages_seen[1].key, 0x0803);
+  EXPECT_EQ(messages_seen[1].element, 0);
+  EXPECT_EQ(messages_seen[1].element_type, 0);
+}
+
+uint64_t tasks_started[2];
+
+TEST_F(sdk_test, ExecStartsAProgramByNameThroughTheKernel) {
+  run([] {
+    tasks_started[0] = client_exec("gradient");
+    tasks_started[1] = client_exec("nothing");
+  });
+  EXPECT_EQ(tasks_started[0], 9u);
+  EXPECT_EQ(tasks_started[1], 0u);
+  EXPECT_EQ(fake->execs, (std::vector<std::string>{"gradient", "nothing"}));
+  EXPECT_EQ(client_exec("gradient"), 0u);  // no program's thread: nothing is started
+  EXPECT_EQ(fake->execs.size(), 2u);
 }
 
 bool after_exit;

@@ -15,7 +15,7 @@ constexpr char HEADER_HELLO[] = "{\"header\":\"Hello\"}";
 
 struct TaskbarTest : ::testing::Test {
   test_kernel* k = nullptr;
-  void start(uint16_t width) { k = &scene_start(width, 768); }
+  void start(uint16_t width, uint16_t height = 768) { k = &scene_start(width, height); }
   void SetUp() override { start(1024); }
   uint32_t pixel(int x, int y) const { return pixel_at(taskbar, x, y); }
   void request_rebuild() { taskbar_refresh_request(); }
@@ -184,9 +184,9 @@ TEST_F(TaskbarTest, RebuildWithoutWindowsClearsTheEntryRow) {
   EXPECT_EQ(taskbar_refresh, 0);
 }
 
-// A name longer than the room left in the taskbar is cut where the taskbar ends, instead of
-// running on into the next row of pixels.
-TEST_F(TaskbarTest, LongNameIsCutAtTheTaskbarsRightEdge) {
+// A name longer than its entry is cut at the entry's edge, so it never runs into the next row of
+// pixels either.
+TEST_F(TaskbarTest, LongNameIsCutAtItsEntrysEdge) {
   start(200);
   const char header[] = "{\"header\":\"gggggggggggggggggggggggggggggggg\"}";  // 32 x 8 pixels
   object* w = window_open(7, 400, 50, header);
@@ -198,6 +198,46 @@ TEST_F(TaskbarTest, LongNameIsCutAtTheTaskbarsRightEdge) {
   for (int y = 0; y < TASKBAR_HEIGHT; y++)
     for (int x = 0; x < 4; x++) ASSERT_EQ(pixel(x, y), SHOWN) << x << ", " << y;
   EXPECT_TRUE(pixel_slack_is_zero(taskbar));
+}
+
+struct crowded_case {
+  uint16_t width;
+  uint16_t height;
+  int windows;
+};
+
+// Many windows, or a tiny screen: every name is cut at its own entry. The 2-pixel gaps between
+// the entries' backgrounds, the 8 columns before the clock and the last 48 columns hold nothing
+// but what the clock draws (compared with the clock drawn alone at 12:00).
+TEST_F(TaskbarTest, NamesStayInsideTheirEntriesAndTheClockKeepsItsColumns) {
+  const crowded_case cases[] = {{1024, 768, 30}, {64, 64, 1}, {200, 768, 3}};
+  const clock_character noon[] = {
+      {'1', WHITE}, {'2', WHITE}, {':', WHITE}, {'0', WHITE}, {'0', WHITE}};
+  for (const crowded_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.windows << " windows on " << c.width << " x " << c.height);
+    start(c.width, c.height);
+    k->rtc = 0x000C0000;
+    for (int i = 0; i < c.windows; i++) {
+      ASSERT_NE(window_open(uint64_t(7 + i), 40, 30, "{\"header\":\"Debug WWWW\"}"), nullptr);
+    }
+    scene_iterate(2);
+    ASSERT_EQ(taskbar_entry_count, uint64_t(c.windows));
+    int row_end = c.width - TASKBAR_CLOCK_RESERVE;
+    std::vector<bool> blank(c.width, false);  // columns that only the clock may draw into
+    for (int x = row_end; x < c.width; x++) blank[x] = true;
+    for (int e = 0; e < c.windows; e++) {
+      int entry_end = e + 1 == c.windows ? row_end : (e + 1) * taskbar_entry_width;
+      for (int x = entry_end - 2; x < entry_end; x++) blank[x] = true;
+    }
+    std::vector<uint32_t> clock = clock_reference(c.width, noon);
+    for (int y = 0; y < TASKBAR_HEIGHT; y++) {
+      for (int x = 0; x < c.width; x++) {
+        uint32_t expected = blank[x] ? clock[y * c.width + x] : pixel(x, y);
+        ASSERT_EQ(pixel(x, y), expected) << x << ", " << y;
+      }
+    }
+    EXPECT_TRUE(pixel_slack_is_zero(taskbar));
+  }
 }
 
 struct narrow_case {
@@ -223,8 +263,7 @@ TEST_F(TaskbarTest, NarrowScreensDrawOnlyWhatFits) {
       for (int x = 0; x < c.width; x++) {
         bool in_clock = x >= c.width - 48;
         bool in_entry_row = x < c.width - 56;
-        bool name_rows = c.entries > 0 && y >= 3 && y <= 18;  // a name may run on to the right
-        if (!in_clock && !in_entry_row && !name_rows) {
+        if (!in_clock && !in_entry_row) {
           ASSERT_EQ(pixel(x, y), 0u) << x << ", " << y;
         }
         inked |= in_clock && pixel(x, y) != 0;
