@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include "draw/blend.h"
 #include "draw/text.h"
 
-void canvas_fill(const client_window& window, int x, int y, int width, int height, uint32_t color) {
+void window_fill(const client_window& window, int x, int y, int width, int height, uint32_t color) {
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + width, int(window.width));
   int bottom = std::min(y + height, int(window.height));
-  for (int row = top; row < bottom; row++) {
-    std::fill(window.pixels + row * window.width + left, window.pixels + row * window.width + right,
-              color);
-  }
+  if (right <= left || bottom <= top) return;
+  fill_area area{uint64_t(left), uint64_t(top), uint64_t(right - left), uint64_t(bottom - top)};
+  fill_rectangle(window.pixels, window.width, area, color);
 }
 
-void canvas_text(const client_window& window, int x, int y, std::string_view text, uint32_t color) {
+void window_text(const client_window& window, int x, int y, std::string_view text, uint32_t color) {
   if (x < 0 || y < 0 || y + CANVAS_LINE_HEIGHT > window.height) return;
   int room = (int(window.width) - x) / CANVAS_CHARACTER_WIDTH;
   if (room <= 0) return;

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "interface/look.h"
 #include "sdk/tessera_client.h"
 
 constexpr int CANVAS_CHARACTER_WIDTH = 8;
 constexpr int CANVAS_LINE_HEIGHT = 16;
-constexpr uint32_t CANVAS_INTERIOR = 0xFF202020;  // a framed window's interior colour
-constexpr uint32_t CANVAS_TEXT = 0xFFF0F0F0;      // the system's text colour
+constexpr uint32_t CANVAS_INTERIOR = LOOK_INTERIOR;  // a framed window's interior colour
+constexpr uint32_t CANVAS_TEXT = LOOK_TEXT;          // the system's text colour
 
-void canvas_fill(const client_window& window, int x, int y, int width, int height, uint32_t color);
+void window_fill(const client_window& window, int x, int y, int width, int height, uint32_t color);
 // Draws as many whole characters of `text` as fit in the window, starting at (x, y).
-void canvas_text(const client_window& window, int x, int y, std::string_view text, uint32_t color);
+void window_text(const client_window& window, int x, int y, std::string_view text, uint32_t color);

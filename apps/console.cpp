@@ -15,14 +15,14 @@ constexpr int CONSOLE_TEXT_TOP = 24;  // below the header band (rows 1..20)
 constexpr const char* CONSOLE_INTERFACE = R"({"header":"Console","management":7})";
 
 void console_draw(const client_window& window, const terminal& t) {
-  canvas_fill(window, 1, CONSOLE_TEXT_TOP, window.width - 2, window.height - 1 - CONSOLE_TEXT_TOP,
+  window_fill(window, 1, CONSOLE_TEXT_TOP, window.width - 2, window.height - 1 - CONSOLE_TEXT_TOP,
               CANVAS_INTERIOR);
   int y = CONSOLE_TEXT_TOP;
   for (const std::string& line : t.lines) {
-    canvas_text(window, CONSOLE_TEXT_LEFT, y, line, CANVAS_TEXT);
+    window_text(window, CONSOLE_TEXT_LEFT, y, line, CANVAS_TEXT);
     y += CANVAS_LINE_HEIGHT;
   }
-  canvas_text(window, CONSOLE_TEXT_LEFT, y, terminal_prompt_line(t), CANVAS_TEXT);
+  window_text(window, CONSOLE_TEXT_LEFT, y, terminal_prompt_line(t), CANVAS_TEXT);
   client_window_flush(&window);
 }
 

@@ -72,9 +72,9 @@ void debug_draw(const client_window& window, const debug_figures& figures) {
                                figures.keys ? key_text(figures.last_key) : "-"};
   int y = DEBUG_FIGURE_TOP;
   for (const std::string& text : texts) {
-    canvas_fill(window, DEBUG_FIGURE_LEFT, y, window.width - 1 - DEBUG_FIGURE_LEFT,
+    window_fill(window, DEBUG_FIGURE_LEFT, y, window.width - 1 - DEBUG_FIGURE_LEFT,
                 CANVAS_LINE_HEIGHT, CANVAS_INTERIOR);
-    canvas_text(window, DEBUG_FIGURE_LEFT, y, text, CANVAS_TEXT);
+    window_text(window, DEBUG_FIGURE_LEFT, y, text, CANVAS_TEXT);
     y += DEBUG_FIGURE_SPACING;
   }
   client_window_flush(&window);

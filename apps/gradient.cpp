@@ -27,7 +27,7 @@ void gradient_draw(const client_window& window, uint32_t phase) {
       window.pixels[y * window.width + x] = gradient_pixel(x, y, phase);
     }
   }
-  canvas_text(window, 8, 8, "escape ends", CANVAS_TEXT);
+  window_text(window, 8, 8, "escape ends", CANVAS_TEXT);
   client_window_flush(&window);
 }
 

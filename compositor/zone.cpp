@@ -48,9 +48,10 @@ int16_t axis_move(int16_t* position, uint16_t size, int16_t delta) {
 
 }  // namespace
 
-// The horizontal strip is taken at the old y, the vertical one at the new x: together they cover
-// every pixel of the old area that the new area does not. The new area itself is added by flag
-// processing later in the same iteration, through OBJECT_FLAG_FLUSH.
+// Moves the object, then queues what it uncovered. The horizontal strip is taken at the old y,
+// the vertical one at the new x: together they cover every pixel of the old area that the new
+// area does not. The new area itself is added by flag processing later in the same iteration,
+// through OBJECT_FLAG_FLUSH.
 void zone_insert_by_move(object* o, int16_t dx, int16_t dy) {
   if (object_flags(o) & OBJECT_FLAG_FIXED_XY) return;
   if (dx != 0) {
@@ -62,15 +63,4 @@ void zone_insert_by_move(object* o, int16_t dx, int16_t dy) {
     zone_insert(o->x, strip_y, o->width, magnitude(dy), nullptr);
   }
   object_flags_set(o, OBJECT_FLAG_FLUSH);
-}
-
-void object_hide_popups() {
-  constexpr uint16_t SHOWN_POPUP = OBJECT_FLAG_VISIBLE | OBJECT_FLAG_POPUP;
-  for (uint16_t i = 0; i < object_list_size(); i++) {
-    object* o = object_list_at(i);
-    if (o && (object_flags(o) & SHOWN_POPUP) == SHOWN_POPUP) {
-      object_flags_clear(o, OBJECT_FLAG_VISIBLE);
-      zone_insert_by_object(o);
-    }
-  }
 }

@@ -26,5 +26,5 @@ void zone_reset(zone* list);
 
 void zone_insert(int16_t x, int16_t y, uint16_t width, uint16_t height, object* o);
 void zone_insert_by_object(object* o);
+// Moves the object by (dx, dy), then queues the strips it uncovered and flags it for a repaint.
 void zone_insert_by_move(object* o, int16_t dx, int16_t dy);
-void object_hide_popups();

@@ -1,5 +1,6 @@
-// The pixel format (0xAARRGGBB, straight alpha) and the one blending rule of the system. Every
-// per-pixel loop that paints one surface over another goes through the span functions here.
+// The pixel format (0xAARRGGBB, straight alpha), the one blending rule of the system and the one
+// solid fill. Every per-pixel loop that paints one surface over another, or fills a surface with
+// one colour, goes through the span functions here.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,20 @@ constexpr uint32_t color_blend(uint32_t destination, uint32_t source) {
 
 // Composition of one span: alpha 255 is copied, alpha 0 skipped, anything else blended.
 void blend_span(uint32_t* destination, const uint32_t* source, uint64_t count);
+
+// Stores color into count pixels, alpha included (nothing is blended).
+void fill_span(uint32_t* destination, uint64_t count, uint32_t color);
+
+// A rectangle of a surface in pixels, already inside it: the fill does not clip.
+struct fill_area {
+  uint64_t x;
+  uint64_t y;
+  uint64_t width;
+  uint64_t height;
+};
+
+// Stores color into the area of a surface whose rows lie stride pixels apart, one span per row.
+void fill_rectangle(uint32_t* pixels, uint64_t stride, const fill_area& area, uint32_t color);
 
 // A colour painted with a coverage value (text): coverage 0 leaves the pixel alone, anything
 // else, 255 included, blends (coverage << 24) | (colour & 0x00FFFFFF) over it.

@@ -36,3 +36,6 @@ void input_release();
 void activation_press(const object* p, int32_t px, int32_t py);
 void activation_release(int32_t px, int32_t py);
 void activation_reset();
+
+// Every shown popup is hidden and its area queued (a press of the left button does this first).
+void object_hide_popups();

@@ -6,14 +6,11 @@
 #include "input/input.h"
 #include "input/input_steps.h"
 #include "interface/interface.h"
+#include "interface/look.h"
 #include "kernel/kernel_interface.h"
 #include "taskbar/taskbar.h"
 
 namespace {
-
-// The header band is 20 rows high and ends where the 60 pixels of control slots begin.
-constexpr int32_t HEADER_DRAG_ROWS = 19;
-constexpr int32_t HEADER_CONTROL_SLOTS = 60;
 
 void active_set(object* o) {
   __atomic_store_n(&object_active, o, __ATOMIC_RELEASE);
@@ -59,12 +56,15 @@ bool taskbar_press(const object* p, uint16_t px) {
 }
 
 // The pointer's offsets inside p where the press is taken; a pointer that jumped in the press
-// iteration counts where it landed.
+// iteration counts where it landed. The grab takes the header band's rows from the frame's top
+// ring down to the one above its last, and its columns up to the first column of the control
+// slots.
 bool header_grabbed(const object* p, uint16_t px, uint16_t py) {
   if (!(object_flags(p) & OBJECT_FLAG_HEADER)) return false;
   int32_t row = int32_t(py) - p->y;
   int32_t column = int32_t(px) - p->x;
-  return row <= HEADER_DRAG_ROWS && column < int32_t(p->width) - HEADER_CONTROL_SLOTS;
+  look_area band = look_header_band(p->width);
+  return row < band.bottom && column <= band.right + 1;
 }
 
 void press_on(object* p, uint16_t px, uint16_t py) {
@@ -142,6 +142,17 @@ void release_on(object* r, uint16_t px, uint16_t py) {
 }
 
 }  // namespace
+
+void object_hide_popups() {
+  constexpr uint16_t SHOWN_POPUP = OBJECT_FLAG_VISIBLE | OBJECT_FLAG_POPUP;
+  for (uint16_t i = 0; i < object_list_size(); i++) {
+    object* o = object_list_at(i);
+    if (o && (object_flags(o) & SHOWN_POPUP) == SHOWN_POPUP) {
+      object_flags_clear(o, OBJECT_FLAG_VISIBLE);
+      zone_insert_by_object(o);
+    }
+  }
+}
 
 void input_press() {
   mouse_left_held = 1;

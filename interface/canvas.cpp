@@ -2,11 +2,11 @@
 #include "interface/canvas.h"
 
 #include "core/object/object.h"
+#include "draw/blend.h"
 #include "draw/text.h"
+#include "interface/look.h"
 
 namespace {
-
-constexpr uint32_t TEXT_COLOR = 0xFFF0F0F0;
 
 int64_t clamp(int64_t value, int64_t low, int64_t high) {
   return value < low ? low : value > high ? high : value;
@@ -28,10 +28,10 @@ void canvas_fill(const canvas& c, int64_t left, int64_t top, int64_t right, int6
   right = clamp(right, -1, c.width - 1);
   top = clamp(top, 0, c.height);
   bottom = clamp(bottom, -1, c.height - 1);
-  for (int64_t y = top; y <= bottom; y++) {
-    uint32_t* row = c.pixels + y * c.width;
-    for (int64_t x = left; x <= right; x++) row[x] = color;
-  }
+  if (right < left || bottom < top) return;
+  fill_area area{uint64_t(left), uint64_t(top), uint64_t(right - left + 1),
+                 uint64_t(bottom - top + 1)};
+  fill_rectangle(c.pixels, uint64_t(c.width), area, color);
 }
 
 void canvas_text(const canvas& c, const uint8_t* text, uint64_t length, int64_t x, int64_t y,
@@ -44,6 +44,6 @@ void canvas_text(const canvas& c, const uint8_t* text, uint64_t length, int64_t 
   if (start < 0 || y < 0 || start + width > c.width || y + int64_t(FONT_ATLAS_ROWS) > c.height) {
     return;
   }
-  text_draw(FONT_DEFAULT, text, length, TEXT_COLOR, c.pixels + y * c.width + x, uint64_t(c.width),
+  text_draw(FONT_DEFAULT, text, length, LOOK_TEXT, c.pixels + y * c.width + x, uint64_t(c.width),
             alignment);
 }

@@ -5,6 +5,7 @@
 #include "core/object/object.h"
 #include "interface/compile_internal.h"
 #include "interface/interface.h"
+#include "interface/look.h"
 #include "kernel/kernel_interface.h"
 
 namespace {
@@ -29,7 +30,6 @@ constexpr management_control MANAGEMENT_CONTROLS[] = {
     {0x2, ELEMENT_TYPE_CONTROL_MAXIMIZE},
     {0x4, ELEMENT_TYPE_CONTROL_MINIMIZE},
 };
-constexpr uint16_t CONTROL_SIZE = 20;
 
 void management_add(element_writer* writer, const json_cursor* value, uint8_t) {
   int64_t bits = value_number(value);
@@ -39,9 +39,9 @@ void management_add(element_writer* writer, const json_cursor* value, uint8_t) {
     auto* element = reinterpret_cast<element_rectangle*>(
         element_add(writer, control.type, sizeof(element_rectangle)));
     if (element) {
-      element->x = int16_t(writer->o->width - CONTROL_SIZE * slot - 1);
-      element->width = CONTROL_SIZE;
-      element->height = CONTROL_SIZE;
+      element->x = int16_t(look_control_slot_x(writer->o->width, slot));
+      element->width = uint16_t(LOOK_CONTROL_SIZE);
+      element->height = uint16_t(LOOK_CONTROL_SIZE);
     }
     slot++;
   }

@@ -5,26 +5,13 @@
 #include "draw/text.h"
 #include "interface/canvas.h"
 #include "interface/interface.h"
+#include "interface/look.h"
 
 namespace {
 
-constexpr uint32_t COLOR_RING = 0x40000000;      // outermost ring, blended by the compositor
-constexpr uint32_t COLOR_INTERIOR = 0xFF202020;  // window interior
-constexpr uint32_t COLOR_BAND = 0xFF282828;      // header band, menu bar, controls, options
-constexpr uint32_t COLOR_RAISED = 0xFF303030;    // button body; hovered option
-constexpr uint32_t COLOR_BORDER = 0xFF383838;    // button border
-constexpr uint32_t COLOR_HOVER = 0xFF404040;     // hovered button, minimize and maximize
-constexpr uint32_t COLOR_CLOSE_HOVER = 0xFF802020;
-constexpr uint32_t COLOR_GLYPH = 0xFFF0F0F0;
-
-constexpr int64_t HEADER_BOTTOM = 20;  // the band covers rows 1..20
-constexpr int64_t CONTROL_SLOTS = 61;  // the band's name part ends this far from the right
 constexpr int64_t NAME_X = 7;
 constexpr int64_t NAME_Y = 4;
 constexpr int64_t NAME_ROOM_MARGIN = 121;  // control slots plus the name's left margin
-constexpr int64_t MENU_BAR_TOP = 20;
-constexpr int64_t MENU_BAR_BOTTOM = 38;
-constexpr int64_t CONTROL_SIZE = 20;
 constexpr int64_t TEXT_ROWS = 16;
 
 // The bands (header, menu bar) end above the bottom ring of a window too low to hold them.
@@ -68,11 +55,11 @@ struct control_look {
 };
 constexpr control_look CONTROL_LOOKS[] = {
     // ELEMENT_TYPE_CONTROL_CLOSE: a cross
-    {COLOR_CLOSE_HOVER, 2, {{5, 5, 1, 1}, {15, 5, -1, 1}}},
+    {LOOK_CLOSE_HOVER, 2, {{5, 5, 1, 1}, {15, 5, -1, 1}}},
     // ELEMENT_TYPE_CONTROL_MINIMIZE: a bar
-    {COLOR_HOVER, 1, {{5, 15, 1, 0}}},
+    {LOOK_HOVER, 1, {{5, 15, 1, 0}}},
     // ELEMENT_TYPE_CONTROL_MAXIMIZE: a square outline
-    {COLOR_HOVER, 4, {{5, 5, 1, 0}, {5, 15, 1, 0}, {5, 5, 0, 1}, {15, 5, 0, 1}}},
+    {LOOK_HOVER, 4, {{5, 5, 1, 0}, {5, 15, 1, 0}, {5, 5, 0, 1}, {15, 5, 0, 1}}},
 };
 static_assert(sizeof CONTROL_LOOKS / sizeof CONTROL_LOOKS[0] ==
               ELEMENT_TYPE_CONTROL_MAXIMIZE - ELEMENT_TYPE_CONTROL_CLOSE + 1);
@@ -123,13 +110,13 @@ void interface_draw_frame(object* o) {
   canvas c = canvas_of(o);
   int64_t right = c.width - 1;
   int64_t bottom = int64_t(o->height) - 1;
-  canvas_fill(c, 0, 0, right, 0, COLOR_RING);
-  canvas_fill(c, 0, bottom, right, bottom, COLOR_RING);
-  canvas_fill(c, 0, 1, 0, bottom - 1, COLOR_RING);
-  canvas_fill(c, right, 1, right, bottom - 1, COLOR_RING);
-  canvas_fill(c, 1, 1, right - 1, bottom - 1, COLOR_INTERIOR);
+  canvas_fill(c, 0, 0, right, 0, LOOK_RING);
+  canvas_fill(c, 0, bottom, right, bottom, LOOK_RING);
+  canvas_fill(c, 0, 1, 0, bottom - 1, LOOK_RING);
+  canvas_fill(c, right, 1, right, bottom - 1, LOOK_RING);
+  canvas_fill(c, 1, 1, right - 1, bottom - 1, LOOK_INTERIOR);
   if (object_flags(o) & OBJECT_FLAG_HEADER) {
-    canvas_fill(c, 1, 1, right - 1, band_bottom(o, HEADER_BOTTOM), COLOR_BAND);
+    canvas_fill(c, 1, 1, right - 1, band_bottom(o, look_header_band(o->width).bottom), LOOK_BAND);
   }
 }
 
@@ -149,9 +136,9 @@ void interface_draw(object* o) {
 void interface_draw_header(object* o) {
   canvas c = canvas_of(o);
   int64_t width = o->width;
-  int64_t band_end = width - CONTROL_SLOTS;
-  if (band_end >= 2)
-    canvas_fill(c, 1, 1, band_end - 1, band_bottom(o, HEADER_BOTTOM - 1), COLOR_BAND);
+  look_area band = look_header_band(width);
+  if (band.right >= band.left)
+    canvas_fill(c, band.left, band.top, band.right, band_bottom(o, band.bottom - 1), LOOK_BAND);
   int64_t room = width >= NAME_ROOM_MARGIN ? width - NAME_ROOM_MARGIN : width - 1 - NAME_X;
   // No room at all is a room of 0: a name with a byte that has no glyph still keeps its length.
   if (room < 0) room = 0;
@@ -164,14 +151,14 @@ void interface_draw_control(object* o, element_rectangle* element) {
   const control_look& look = CONTROL_LOOKS[element->type - ELEMENT_TYPE_CONTROL_CLOSE];
   int64_t x = element->x;
   int64_t y = element->y;
-  uint32_t background = (element->flags & ELEMENT_FLAG_HOVER) ? look.hover : COLOR_BAND;
-  canvas_fill(c, x, y + 1, x + CONTROL_SIZE - 1, y + CONTROL_SIZE - 1, background);
+  uint32_t background = (element->flags & ELEMENT_FLAG_HOVER) ? look.hover : LOOK_BAND;
+  canvas_fill(c, x, y + 1, x + LOOK_CONTROL_SIZE - 1, y + LOOK_CONTROL_SIZE - 1, background);
   for (uint64_t r = 0; r < look.run_count; r++) {
     const glyph_run& run = look.runs[r];
     for (int64_t i = 0; i < int64_t(GLYPH_RUN_LENGTH); i++) {
       int64_t px = x + run.x + run.dx * i;
       int64_t py = y + run.y + run.dy * i;
-      canvas_fill(c, px, py, px, py, COLOR_GLYPH);
+      canvas_fill(c, px, py, px, py, LOOK_TEXT);
     }
   }
 }
@@ -186,12 +173,12 @@ void interface_draw_button(object* o, element_label* element) {
     int64_t top = r.y;
     int64_t right = left + r.width - 1;
     int64_t bottom = top + r.height - 1;
-    uint32_t body = (r.flags & ELEMENT_FLAG_HOVER) ? COLOR_HOVER : COLOR_RAISED;
+    uint32_t body = (r.flags & ELEMENT_FLAG_HOVER) ? LOOK_HOVER : LOOK_RAISED;
     canvas_fill(c, left, top, right, bottom, body);
-    canvas_fill(c, left, top, right, top, COLOR_BORDER);
-    canvas_fill(c, left, bottom, right, bottom, COLOR_BORDER);
-    canvas_fill(c, left, top + 1, left, bottom - 1, COLOR_BORDER);
-    canvas_fill(c, right, top + 1, right, bottom - 1, COLOR_BORDER);
+    canvas_fill(c, left, top, right, top, LOOK_BORDER);
+    canvas_fill(c, left, bottom, right, bottom, LOOK_BORDER);
+    canvas_fill(c, left, top + 1, left, bottom - 1, LOOK_BORDER);
+    canvas_fill(c, right, top + 1, right, bottom - 1, LOOK_BORDER);
   }
   interface_draw_label(o, element);
 }
@@ -208,12 +195,12 @@ void interface_draw_label(object* o, element_label* element) {
 void interface_draw_option(object* o, element_option* element, uint8_t draw_bar) {
   canvas c = canvas_of(o);
   if (draw_bar == 1 && o->width >= 3) {
-    canvas_fill(c, 1, MENU_BAR_TOP, int64_t(o->width) - 2, band_bottom(o, MENU_BAR_BOTTOM),
-                COLOR_BAND);
+    canvas_fill(c, 1, LOOK_MENU_BAR_TOP, int64_t(o->width) - 2,
+                band_bottom(o, LOOK_MENU_BAR_BOTTOM), LOOK_BAND);
   }
   const element_rectangle& r = element->rectangle;
   if (r.width > 0) {
-    uint32_t background = (r.flags & ELEMENT_FLAG_HOVER) ? COLOR_RAISED : COLOR_BAND;
+    uint32_t background = (r.flags & ELEMENT_FLAG_HOVER) ? LOOK_RAISED : LOOK_BAND;
     canvas_fill(c, r.x, r.y, int64_t(r.x) + r.width - 1, int64_t(r.y) + r.height - 1, background);
   }
   int64_t x, y;

@@ -5,6 +5,7 @@
 #include "draw/text.h"
 #include "interface/compile_internal.h"
 #include "interface/interface.h"
+#include "interface/look.h"
 #include "kernel/kernel_interface.h"
 
 namespace {
@@ -14,7 +15,6 @@ constexpr int16_t MENU_BAR_Y = 21;
 constexpr uint16_t MENU_OPTION_HEIGHT = 20;
 constexpr int16_t SUBMENU_TEXT_X = 6;
 constexpr uint16_t SUBMENU_ROW_HEIGHT = 16;
-constexpr uint32_t SUBMENU_BACKGROUND = 0xFF303030;
 // A row's y is a signed 16-bit value: row 2048 would stand at -32768, outside the window, so the
 // options after the 2048th are passed over by the measuring and the rows alike.
 constexpr uint64_t SUBMENU_ROWS_MAX = 2048;
@@ -104,11 +104,6 @@ void submenu_rows_write(uint8_t* list, uint8_t* text, const submenu_measure& mea
   }
 }
 
-void pixels_fill(object* o, uint32_t color) {
-  uint64_t count = o->size_byte / sizeof(uint32_t);
-  for (uint64_t i = 0; i < count; i++) o->base_address[i] = color;
-}
-
 }  // namespace
 
 void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
@@ -151,7 +146,7 @@ uint64_t interface_menu_create(uint8_t* text) {
     submenu_rows_write(list, text, measure);
     __atomic_store_n(&s->properties, list, __ATOMIC_RELEASE);
   }
-  pixels_fill(s, SUBMENU_BACKGROUND);
+  object_fill(s, LOOK_RAISED);
   interface_draw(s);
   return s->id;
 }

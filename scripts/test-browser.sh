@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 skip() {
   echo "test-browser: SKIPPED: $*"
-  exit 0
+  exit 77
 }
 fail() {
   echo "test-browser: FAILED: $*" >&2

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 skip() {
   echo "test-sdl: SKIPPED: $*"
-  exit 0
+  exit 77
 }
 fail() {
   echo "test-sdl: FAILED: $*" >&2

@@ -3,6 +3,7 @@
 #include "system/overlay.h"
 
 #include "core/object/object.h"
+#include "draw/blend.h"
 #include "draw/text.h"
 #include "kernel/kernel_interface.h"
 #include "system/system.h"
@@ -93,7 +94,7 @@ void overlay_reset() {
 void overlay_refresh() {
   if (overlay == nullptr || overlay->base_address == nullptr) return;
   uint32_t* pixels = overlay->base_address;
-  __builtin_memset(pixels, 0, uint64_t(OVERLAY_WIDTH) * OVERLAY_HEIGHT * sizeof(uint32_t));
+  fill_span(pixels, uint64_t(OVERLAY_WIDTH) * OVERLAY_HEIGHT, 0);
   uint64_t y = 0;
   for (const overlay_line& line : OVERLAY_LINES) {
     overlay_line_draw(line, pixels + y * OVERLAY_WIDTH);

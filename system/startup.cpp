@@ -83,11 +83,6 @@ object* system_object_create(int16_t x, int16_t y, uint16_t width, uint16_t heig
   return o;
 }
 
-void pixels_fill(object* o, uint32_t color) {
-  if (!o || !o->base_address) return;
-  for (uint64_t i = 0; i < uint64_t(o->width) * o->height; i++) o->base_address[i] = color;
-}
-
 template <uint64_t N>
 void name_set(object* o, const char (&name)[N]) {
   static_assert(N - 1 <= OBJECT_NAME_CAPACITY);
@@ -109,7 +104,7 @@ void workbench_build() {
   file_content wallpaper = storage_load(WALLPAPER_FILE, text_length(WALLPAPER_FILE));
   workbench = system_object_create(0, 0, screen_width, screen_height, SYSTEM_OBJECT_FLAGS);
   if (!workbench) return;
-  pixels_fill(workbench, DESKTOP_BLACK);
+  object_fill(workbench, DESKTOP_BLACK);
   wallpaper_decode(workbench, wallpaper);
   build_line_draw();
   object_flags_set(workbench, OBJECT_FLAG_FLUSH);
@@ -122,7 +117,7 @@ void taskbar_build() {
   taskbar = system_object_create(0, y, screen_width, TASKBAR_HEIGHT,
                                  SYSTEM_OBJECT_FLAGS | OBJECT_FLAG_TOP_LAYER);
   name_set(taskbar, TASKBAR_NAME);
-  pixels_fill(taskbar, TRANSPARENT);
+  object_fill(taskbar, TRANSPARENT);
 }
 
 // A cursor image too large for an object (or none at all) gives a cursor of 0 x 0: the object

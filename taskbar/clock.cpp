@@ -1,6 +1,7 @@
 // The taskbar clock: hours and minutes in the fixed font at the taskbar's right end, redrawn once
 // per second (time_rtc includes the seconds, which only blink the colon).
 #include "core/object/object.h"
+#include "draw/blend.h"
 #include "draw/text.h"
 #include "kernel/kernel_interface.h"
 #include "taskbar/taskbar.h"
@@ -27,10 +28,12 @@ uint64_t clock_draw_two_digits(uint32_t value, uint32_t zero_color, uint32_t* pe
 
 void clock_clear(object* bar) {
   uint64_t w = bar->width;
-  for (uint64_t row = CLOCK_TEXT_ROW; row < bar->height; row++) {
-    uint32_t* line = bar->base_address + row * w + (w - TASKBAR_CLOCK_WIDTH);
-    for (uint64_t k = 0; k < TASKBAR_CLOCK_WIDTH; k++) line[k] = 0;
-  }
+  uint64_t h = bar->height;
+  if (h <= CLOCK_TEXT_ROW) return;
+  fill_rectangle(
+      bar->base_address, w,
+      fill_area{w - TASKBAR_CLOCK_WIDTH, CLOCK_TEXT_ROW, TASKBAR_CLOCK_WIDTH, h - CLOCK_TEXT_ROW},
+      0);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "core/object/object.h"
 #include "core/system.h"
+#include "draw/blend.h"
 #include "draw/text.h"
+#include "interface/look.h"
 
 uint8_t taskbar_refresh;
 uint32_t taskbar_clock_last;
@@ -14,9 +16,9 @@ uint16_t taskbar_entry_width;
 
 namespace {
 
-constexpr uint32_t ENTRY_ACTIVE = 0xFF383838;
-constexpr uint32_t ENTRY_VISIBLE = 0xFF303030;
-constexpr uint32_t ENTRY_HIDDEN = 0xFF282828;
+constexpr uint32_t ENTRY_ACTIVE = LOOK_BORDER;
+constexpr uint32_t ENTRY_VISIBLE = LOOK_RAISED;
+constexpr uint32_t ENTRY_HIDDEN = LOOK_BAND;
 constexpr uint32_t ENTRY_TEXT = 0xFFFFFFFF;
 constexpr uint64_t ENTRY_GAP = 2;  // background 2 pixels narrower than the entry
 constexpr uint64_t ENTRY_TEXT_ROW = 3;
@@ -24,10 +26,7 @@ constexpr uint64_t ENTRY_TEXT_INDENT = 4;
 
 // Columns [from, from + count) of every row of the taskbar.
 void taskbar_fill_columns(const object* bar, uint64_t from, uint64_t count, uint32_t color) {
-  for (uint64_t row = 0; row < bar->height; row++) {
-    uint32_t* line = bar->base_address + row * bar->width + from;
-    for (uint64_t k = 0; k < count; k++) line[k] = color;
-  }
+  fill_rectangle(bar->base_address, bar->width, fill_area{from, 0, count, bar->height}, color);
 }
 
 // The name as it stands at this moment: a rename on a client task may be writing it, so it is

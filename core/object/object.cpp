@@ -4,6 +4,7 @@
 #include "core/object/object.h"
 
 #include "core/object/list.h"
+#include "draw/blend.h"
 #include "kernel/kernel_interface.h"
 
 object* object_arena;
@@ -139,4 +140,8 @@ void object_active_select() {
     }
   }
   __atomic_store_n(&object_active, chosen, __ATOMIC_RELEASE);
+}
+
+void object_fill(object* o, uint32_t color) {
+  if (o && o->base_address) fill_span(o->base_address, o->size_byte / sizeof(uint32_t), color);
 }

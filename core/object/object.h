@@ -93,3 +93,5 @@ object* object_find_by_id(uint64_t id);
 void object_raise(object* o);
 void object_insert(object* o);
 void object_active_select();
+// Stores color into every pixel the object's buffer holds; an object without pixels is left alone.
+void object_fill(object* o, uint32_t color);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stores.h"
+#include "input/input_steps.h"
 
 namespace {
 

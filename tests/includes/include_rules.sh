@@ -21,13 +21,14 @@ sdk apps|^(sdk|apps|kernel|draw|interface)/'
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
 echo "$rules" | while IFS='|' read -r folders allowed; do
-  for folder in $folders; do
-    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.h' \
-      --include='*.cpp' | while IFS= read -r line; do
-      target=$(printf '%s\n' "$line" | sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')
-      printf '%s\n' "$target" | grep -qE "$allowed" || printf '%s\n' "$line" >>"$broken"
-    done
-  done
+  # shellcheck disable=SC2086 # the folders are words
+  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $folders --include='*.h' \
+    --include='*.cpp' | awk -v allowed="$allowed" '{
+      target = $0
+      sub(/^[^"]*"/, "", target)
+      sub(/".*$/, "", target)
+      if (target !~ allowed) print
+    }' >>"$broken"
 done
 if [ -s "$broken" ]; then
   echo "include lines that break the layering:"

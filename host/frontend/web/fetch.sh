@@ -10,7 +10,9 @@ if ! command -v npm >/dev/null; then
   echo "fetch: installing npm"
   sudo=""
   [ "$(id -u)" = 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends npm
 fi
 echo "fetch: noVNC for the browser page"
 (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
