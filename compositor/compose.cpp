@@ -62,7 +62,7 @@ void zone_compose() {
     z = zone{};
     screen_flags |= SCREEN_FLAG_DIRTY;
   }
-  zone_count = 0;
+  zone_list_clear();
 }
 
 // Line by line with the framebuffer's own stride, so that a framebuffer with padded lines gets

@@ -23,6 +23,10 @@ extern zone* zone_list;
 extern uint64_t zone_count;
 
 void zone_reset(zone* list);
+// Empties the list once its zones are painted (composition's last act each iteration).
+inline void zone_list_clear() {
+  zone_count = 0;
+}
 
 void zone_insert(int16_t x, int16_t y, uint16_t width, uint16_t height, object* o);
 void zone_insert_by_object(object* o);

@@ -129,17 +129,19 @@ void tga_decode_packets(tga_stream& stream) {
   }
 }
 
-// The colour depth in bits when the header suits the type, 0 otherwise.
+// The colour depth in bits when the header suits the type, 0 otherwise. A map starts at index 0
+// and holds at most 255 entries (the length's high byte is 0).
 uint64_t tga_accept_mapped(const uint8_t* header) {
-  uint64_t entry_bits = header[7];
-  bool accepted =
-      tga_u16(header + 3) == 0 && header[6] == 0 && (entry_bits == 24 || entry_bits == 32);
+  uint64_t entry_bits = header[TGA_MAP_ENTRY_BITS];
+  bool accepted = tga_u16(header + TGA_MAP_FIRST) == 0 && header[TGA_MAP_LENGTH + 1] == 0 &&
+                  (entry_bits == 24 || entry_bits == 32);
   return accepted ? entry_bits : 0;
 }
 
 uint64_t tga_accept_true(const uint8_t* header) {
-  uint64_t depth = header[16];
-  bool accepted = tga_u16(header + 5) == 0 && header[1] == 0 && (depth == 24 || depth == 32);
+  uint64_t depth = header[TGA_DEPTH];
+  bool accepted = tga_u16(header + TGA_MAP_LENGTH) == 0 && header[TGA_MAP_TYPE] == 0 &&
+                  (depth == 24 || depth == 32);
   return accepted ? depth : 0;
 }
 
@@ -171,8 +173,8 @@ const tga_type* tga_type_of(uint8_t image_type) {
 // count do not exist for the decoder, so an index naming one is undecodable like an index past
 // the announced length.
 void tga_locate_map(tga_stream& stream, const uint8_t* header) {
-  uint64_t start = TGA_HEADER_BYTES + header[0];
-  uint64_t announced = tga_u16(header + 5);
+  uint64_t start = TGA_HEADER_BYTES + header[TGA_ID_LENGTH];
+  uint64_t announced = tga_u16(header + TGA_MAP_LENGTH);
   uint64_t present = start < stream.length ? (stream.length - start) / stream.entry_bytes : 0;
   stream.map = stream.file + start;
   stream.map_entries = announced < present ? announced : present;
@@ -183,10 +185,10 @@ void tga_locate_map(tga_stream& stream, const uint8_t* header) {
 uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
   // A file shorter than its header has no header to accept.
   if (length < TGA_HEADER_BYTES) return 0;
-  uint64_t width = tga_u16(file + 12);
-  uint64_t height = tga_u16(file + 14);
+  uint64_t width = tga_u16(file + TGA_WIDTH);
+  uint64_t height = tga_u16(file + TGA_HEIGHT);
   if (width == 0 || height == 0) return 0;
-  const tga_type* type = tga_type_of(file[2]);
+  const tga_type* type = tga_type_of(file[TGA_IMAGE_TYPE]);
   if (type == nullptr) return 0;
   uint64_t bits = type->accept(file);
   if (bits == 0) return 0;
@@ -203,11 +205,22 @@ uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
   stream.pixels = pixels;
   stream.width = width;
   stream.height = height;
-  stream.bottom_up = tga_u16(file + 10) == 0;
+  stream.bottom_up = tga_u16(file + TGA_Y_ORIGIN) == 0;
 
-  uint64_t map_bytes = file[1] != 0 ? tga_u16(file + 5) * stream.entry_bytes : 0;
-  uint64_t data = TGA_HEADER_BYTES + file[0] + map_bytes;
+  uint64_t map_bytes =
+      file[TGA_MAP_TYPE] != 0 ? tga_u16(file + TGA_MAP_LENGTH) * stream.entry_bytes : 0;
+  uint64_t data = TGA_HEADER_BYTES + file[TGA_ID_LENGTH] + map_bytes;
   stream.position = data < length ? data : length;
   type->decode(stream);
   return 1;
+}
+
+tga_info_result tga_info(const uint8_t* file, uint64_t length) {
+  tga_info_result info{};
+  if (file && length > TGA_IMAGE_TYPE) info.image_type = file[TGA_IMAGE_TYPE];
+  if (file && length >= TGA_HEIGHT + 2) {
+    info.width = uint16_t(tga_u16(file + TGA_WIDTH));
+    info.height = uint16_t(tga_u16(file + TGA_HEIGHT));
+  }
+  return info;
 }

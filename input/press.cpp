@@ -12,13 +12,6 @@
 
 namespace {
 
-void active_set(object* o) {
-  __atomic_store_n(&object_active, o, __ATOMIC_RELEASE);
-}
-object* active_get() {
-  return __atomic_load_n(&object_active, __ATOMIC_ACQUIRE);
-}
-
 // Raised objects are repainted, and so is the cursor object, which may now lie below them.
 void raise_and_flush(object* o) {
   object_raise(o);
@@ -34,13 +27,13 @@ void taskbar_entry_press(object* e) {
   uint16_t flags = object_flags(e);
   if (!(flags & OBJECT_FLAG_VISIBLE)) {
     object_flags_set(e, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
-    active_set(e);
-  } else if (e == active_get()) {
+    object_active_set(e);
+  } else if (e == object_active_get()) {
     object_flags_clear(e, OBJECT_FLAG_VISIBLE);
     object_flags_set(e, OBJECT_FLAG_RECOMPOSE);
     object_active_select();
   } else {
-    active_set(e);
+    object_active_set(e);
     if (!(flags & OBJECT_FLAG_FIXED_Z)) raise_and_flush(e);
   }
 }
@@ -71,7 +64,7 @@ void press_on(object* p, uint16_t px, uint16_t py) {
   taskbar_refresh_request();
   bool move_key = kernel_read(kernel->key_move_modifier) != 0;
   if (!(object_flags(p) & OBJECT_FLAG_FIXED_Z) && !move_key) raise_and_flush(p);
-  if (!taskbar_press(p, px) && !move_key) active_set(p);
+  if (!taskbar_press(p, px) && !move_key) object_active_set(p);
   if (header_grabbed(p, px, py)) header_drag = 1;
 }
 
@@ -87,13 +80,11 @@ void submenu_show(const object* r, const element_option* option) {
   object* s = object_find_by_id(option->submenu_id);
   if (!s) return;
   const element_rectangle& e = option->rectangle;
-  int32_t screen_width = kernel_read(kernel->framebuffer_width_pixel);
-  int32_t screen_height = kernel_read(kernel->framebuffer_height_pixel);
   int32_t left = int32_t(r->x) + e.x;
   int32_t bottom = int32_t(r->y) + e.y + int32_t(e.height);
   int32_t taskbar_height = taskbar ? taskbar->height : 0;
-  s->x = submenu_position(left, left + int32_t(e.width), screen_width, s->width);
-  s->y = submenu_position(bottom, bottom, screen_height - taskbar_height, s->height);
+  s->x = submenu_position(left, left + int32_t(e.width), int32_t(screen_width), s->width);
+  s->y = submenu_position(bottom, bottom, int32_t(screen_height) - taskbar_height, s->height);
   object_raise(s);
   object_flags_set(s, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
 }
@@ -159,7 +150,7 @@ void input_press() {
   uint16_t px = kernel_read(kernel->mouse_x);
   uint16_t py = kernel_read(kernel->mouse_y);
   object* p = object_find_by_point(px, py);
-  __atomic_store_n(&object_selected, p, __ATOMIC_RELEASE);
+  object_selected_set(p);
   if (p && !(object_flags(p) & OBJECT_FLAG_MENU)) press_on(p, px, py);
   activation_press(p, px, py);
   object_hide_popups();

@@ -23,14 +23,14 @@ struct json_cursor {
 };
 
 uint64_t json_squeeze(uint8_t* text);
-json_cursor* json_init(json_cursor* cursor, uint8_t* text);
-bool json_next(json_cursor* cursor);
-void json_read_pair(json_cursor* cursor, uint8_t* p);
-bool json_key_equals(const json_cursor* cursor, const char* name, uint64_t n);
+json_cursor* json_init(json_cursor* walk, uint8_t* text);
+bool json_next(json_cursor* walk);
+void json_read_pair(json_cursor* walk, uint8_t* p);
+bool json_key_equals(const json_cursor* walk, const char* name, uint64_t n);
 
 // True while the cursor stands on a pair. Walk an object with
 //   for (bool more = json_has_pair(json_init(&c, text)); more; more = json_next(&c)) { ... }
 // so that an object without pairs, or a text that is no object, yields nothing.
-inline bool json_has_pair(const json_cursor* cursor) {
-  return cursor->key != nullptr;
+inline bool json_has_pair(const json_cursor* walk) {
+  return walk->key != nullptr;
 }

@@ -9,9 +9,6 @@
 #include "system/system.h"
 #include "taskbar/taskbar.h"
 
-uint16_t main_loop_pointer_x;
-uint16_t main_loop_pointer_y;
-
 namespace {
 
 constexpr void (*MAIN_LOOP_STEPS[])() = {
@@ -27,8 +24,6 @@ constexpr void (*MAIN_LOOP_STEPS[])() = {
 }  // namespace
 
 void main_loop_reset() {
-  main_loop_pointer_x = kernel_read(kernel->mouse_x);
-  main_loop_pointer_y = kernel_read(kernel->mouse_y);
   overlay_reset();
 }
 

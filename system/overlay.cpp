@@ -10,6 +10,8 @@
 #include "taskbar/taskbar.h"
 
 uint64_t overlay_next_refresh;
+uint16_t overlay_pointer_x;
+uint16_t overlay_pointer_y;
 
 namespace {
 
@@ -89,6 +91,8 @@ void overlay_line_draw(const overlay_line& line, uint32_t* row) {
 
 void overlay_reset() {
   overlay_next_refresh = kernel_read(kernel->microtime);
+  overlay_pointer_x = kernel_read(kernel->mouse_x);
+  overlay_pointer_y = kernel_read(kernel->mouse_y);
 }
 
 void overlay_refresh() {
@@ -107,11 +111,11 @@ void overlay_refresh() {
 void overlay_step() {
   uint16_t x = kernel_read(kernel->mouse_x);
   uint16_t y = kernel_read(kernel->mouse_y);
-  bool moved = x != main_loop_pointer_x || y != main_loop_pointer_y;
+  bool moved = x != overlay_pointer_x || y != overlay_pointer_y;
   if (moved || kernel_read(kernel->microtime) > overlay_next_refresh) {
     overlay_next_refresh = kernel_read(kernel->microtime) + OVERLAY_REFRESH_PERIOD;
     overlay_refresh();
   }
-  main_loop_pointer_x = x;
-  main_loop_pointer_y = y;
+  overlay_pointer_x = x;
+  overlay_pointer_y = y;
 }

@@ -29,11 +29,6 @@ constexpr char WORKBENCH_NAME[] = "{workbench}";
 constexpr char TASKBAR_NAME[] = "{taskbar}";
 constexpr char FIRST_PROGRAM[] = "debug";
 
-// The image width and height of a TGA header, little-endian 16-bit values.
-constexpr uint64_t TGA_WIDTH_OFFSET = 12;
-constexpr uint64_t TGA_HEIGHT_OFFSET = 14;
-constexpr uint64_t TGA_SIZE_END = 16;
-
 template <uint64_t N>
 constexpr uint64_t text_length(const char (&)[N]) {
   return N - 1;
@@ -53,21 +48,6 @@ file_content storage_load(const char* name, uint64_t name_length) {
   storage_file file = load ? load(root, name, name_length) : storage_file{};
   if (!file.address) return {nullptr, 0};
   return {reinterpret_cast<const uint8_t*>(file.address + STORAGE_HEADER_BYTES), file.length};
-}
-
-// The header's image size, read only when the file is long enough to hold it; 0 x 0 otherwise.
-struct image_size {
-  uint16_t width;
-  uint16_t height;
-};
-
-uint16_t le16(const uint8_t* bytes) {
-  return uint16_t(bytes[0] | bytes[1] << 8);
-}
-
-image_size image_size_read(file_content file) {
-  if (!file.content || file.length < TGA_SIZE_END) return {0, 0};
-  return {le16(file.content + TGA_WIDTH_OFFSET), le16(file.content + TGA_HEIGHT_OFFSET)};
 }
 
 void* pages_allocate(uint64_t pages) {
@@ -95,7 +75,7 @@ void name_set(object* o, const char (&name)[N]) {
 // desktop is black before the decode, so that whatever the file does not hold (all of it when it
 // is missing, the rest when its data ends early) stays opaque black.
 void wallpaper_decode(object* desktop, file_content file) {
-  image_size size = image_size_read(file);
+  tga_info_result size = tga_info(file.content, file.length);
   if (desktop->base_address && size.width == screen_width && size.height == screen_height)
     tga_decode(file.content, desktop->base_address, file.length);
 }
@@ -124,7 +104,7 @@ void taskbar_build() {
 // exists, so everything that moves the cursor works, and it paints nothing.
 void cursor_build() {
   file_content file = storage_load(CURSOR_FILE, text_length(CURSOR_FILE));
-  image_size size = image_size_read(file);
+  tga_info_result size = tga_info(file.content, file.length);
   cursor = system_object_create(0, 0, size.width, size.height, CURSOR_FLAGS);
   if (!cursor) cursor = system_object_create(0, 0, 0, 0, CURSOR_FLAGS);
   if (cursor && cursor->base_address) tga_decode(file.content, cursor->base_address, file.length);

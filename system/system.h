@@ -13,10 +13,6 @@ struct kernel_interface;
 void system_init();
 [[noreturn]] void system_entry(kernel_interface* table);
 
-// What the loop keeps between iterations: the pointer as the previous iteration read it.
-extern uint16_t main_loop_pointer_x;
-extern uint16_t main_loop_pointer_y;
-
 // One main-loop iteration; main_loop repeats it forever. main_loop_reset reads the loop's start
 // values from the kernel, once start-up is done.
 void main_loop_reset();

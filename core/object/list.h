@@ -11,6 +11,9 @@ inline void object_list_store(uint64_t index, object* o) {
   __atomic_store_n(&object_list[index], o, __ATOMIC_RELEASE);
 }
 
+// Takes o out of the list (false when it was not in it), under the lock.
+bool object_list_remove(object* o);
+
 // The index of o, or object_list_count when o is not in the list.
 inline uint64_t object_list_index(const object* o) {
   uint64_t count = object_list_count;

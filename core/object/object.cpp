@@ -145,3 +145,27 @@ void object_active_select() {
 void object_fill(object* o, uint32_t color) {
   if (o && o->base_address) fill_span(o->base_address, o->size_byte / sizeof(uint32_t), color);
 }
+
+void object_references_drop(object* o) {
+  object* named = o;
+  __atomic_compare_exchange_n(&object_active, &named, nullptr, false, __ATOMIC_ACQ_REL,
+                              __ATOMIC_RELAXED);
+  named = o;
+  __atomic_compare_exchange_n(&object_selected, &named, nullptr, false, __ATOMIC_ACQ_REL,
+                              __ATOMIC_RELAXED);
+}
+
+// Entries above o move down from the bottom up; the count is published once the list is whole.
+bool object_list_remove(object* o) {
+  object_lock_take();
+  uint64_t count = object_list_count;
+  uint64_t i = object_list_index(o);
+  bool found = i < count;
+  if (found) {
+    for (; i + 1 < count; i++) object_list_store(i, object_list[i + 1]);
+    object_list_store(count - 1, nullptr);
+    __atomic_store_n(&object_list_count, count - 1, __ATOMIC_RELEASE);
+  }
+  object_lock_give();
+  return found;
+}

@@ -78,6 +78,20 @@ inline object* object_list_at(uint64_t index) {
   return __atomic_load_n(&object_list[index], __ATOMIC_ACQUIRE);
 }
 
+// The active and the selected object are written only through these: the main loop sets them,
+// and a release drops an object from both (only where it is still named: a client's
+// object_create may just have made its own object active).
+inline object* object_active_get() {
+  return __atomic_load_n(&object_active, __ATOMIC_ACQUIRE);
+}
+inline void object_active_set(object* o) {
+  __atomic_store_n(&object_active, o, __ATOMIC_RELEASE);
+}
+inline void object_selected_set(object* o) {
+  __atomic_store_n(&object_selected, o, __ATOMIC_RELEASE);
+}
+void object_references_drop(object* o);
+
 // The one lock: creators take it for the whole creation, and the main loop takes it while it
 // rearranges the list (raise, release), so the list has one writer at a time. Never held while
 // waiting on anything else.

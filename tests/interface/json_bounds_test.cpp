@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         bounds_case{"empty_nested_open", "{\"a\":{", 1},
         bounds_case{"comma_without_key", "{\"a\":1,b}", 2},
         bounds_case{"nested_value_missing", "{\"a\":{\"x\"},\"b\":1}", 3}),
-    [](const testing::TestParamInfo<bounds_case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<bounds_case>& test) { return test.param.name; });
 
 }  // namespace
 

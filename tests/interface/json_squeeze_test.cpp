@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     squeeze_case{"unterminated_after_quote", "{ \"", "{\""},
                     squeeze_case{"unterminated_after_backslash", "\"a\\", "\"a\\"},
                     squeeze_case{"braces_and_colons_are_plain_bytes", "} : { ,", "}:{,"}),
-    [](const testing::TestParamInfo<squeeze_case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<squeeze_case>& test) { return test.param.name; });
 
 TEST(squeeze, empty_text_stays_empty) {
   guarded_text text("");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interface_fixture.h"
+#include "support/picture_files.h"
 
 struct picture {
   int width;
@@ -49,7 +50,8 @@ inline int text_pixels(const std::string& t) {
   return int(text_width(FONT_DEFAULT, reinterpret_cast<const uint8_t*>(t.data()), t.size()));
 }
 
-// Every pixel (stride: the picture's width) equals the picture; the first differences are named.
+// Every pixel (stride: the picture's width) equals the picture; the first differences are named,
+// and the expected, actual and difference pictures are written for a look.
 inline testing::AssertionResult same_pixels(const uint32_t* pixels, const picture& expected) {
   int differences = 0;
   std::string report;
@@ -66,7 +68,9 @@ inline testing::AssertionResult same_pixels(const uint32_t* pixels, const pictur
     }
   }
   if (differences == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << differences << " pixels differ:" << report;
+  return testing::AssertionFailure()
+         << differences << " pixels differ:" << report
+         << picture_files_write(pixels, expected.pixels.data(), expected.width, expected.height);
 }
 
 inline testing::AssertionResult same_pixels(const canvas_window& window, const picture& expected) {

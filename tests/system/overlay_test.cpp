@@ -147,8 +147,8 @@ struct overlay_decision : overlay_fixture {
     k.table.microtime = 7000;
     k.table.mouse_x = 10;
     k.table.mouse_y = 20;
-    main_loop_pointer_x = 10;
-    main_loop_pointer_y = 20;
+    overlay_pointer_x = 10;
+    overlay_pointer_y = 20;
     overlay_reset();
   }
   bool step() {
@@ -177,11 +177,11 @@ TEST_F(overlay_decision, MovingPointerRedrawsEveryIterationAndPushesTheDeadline)
     k.table.microtime = 7000 + i;
     EXPECT_TRUE(step());
     EXPECT_EQ(overlay_next_refresh, 7000u + i + 1024);
-    EXPECT_EQ(main_loop_pointer_x, 10 + i);
+    EXPECT_EQ(overlay_pointer_x, 10 + i);
   }
   k.table.mouse_y = 21;
   EXPECT_TRUE(step());
-  EXPECT_EQ(main_loop_pointer_y, 21);
+  EXPECT_EQ(overlay_pointer_y, 21);
   EXPECT_FALSE(step());
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "support/picture_files.h"
 #include "support/test_kernel.h"
 
 inline std::vector<uint32_t> screen_expected() {
@@ -37,7 +38,8 @@ inline bool in_build_line(uint16_t x, uint16_t y) {
 
 // The framebuffer against the reference. The build line's glyph edges leave translucent
 // desktop pixels, which blend once per zone that covers them, so that box is left out; every
-// other desktop pixel is opaque and resets the stack above it in each zone.
+// other desktop pixel is opaque and resets the stack above it in each zone. A mismatch writes the
+// expected, actual and difference pictures.
 inline testing::AssertionResult screen_matches(const std::vector<uint32_t>& framebuffer) {
   std::vector<uint32_t> expected = screen_expected();
   for (uint16_t y = 0; y < screen_height; y++)
@@ -45,7 +47,9 @@ inline testing::AssertionResult screen_matches(const std::vector<uint32_t>& fram
       uint64_t i = uint64_t(y) * screen_width + x;
       if (in_build_line(x, y) || framebuffer[i] == expected[i]) continue;
       return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                         << framebuffer[i] << ", expected " << expected[i];
+                                         << framebuffer[i] << ", expected " << expected[i]
+                                         << picture_files_write(framebuffer.data(), expected.data(),
+                                                                screen_width, screen_height);
     }
   return testing::AssertionSuccess();
 }
