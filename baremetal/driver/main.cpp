@@ -142,17 +142,8 @@ int live(const driver_options& options) {
         options.vnc_port, options.vnc_port);
     std::fflush(stdout);
   }
-  std::vector<std::string> arguments =
-      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    std::perror("tessera-qemu: qemu-system-x86_64");
-    _exit(127);
-  }
+  pid_t pid = qemu_spawn(
+      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display));
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) < 0) return 2;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2;

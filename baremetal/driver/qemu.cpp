@@ -63,19 +63,6 @@ bool write_all(int fd, const std::string& bytes) {
   return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
 }
 
-pid_t spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    std::perror("tessera-qemu: qemu-system-x86_64");
-    _exit(127);
-  }
-  return pid;
-}
-
 // One line from QMP, skipping the asynchronous events QEMU sends between replies.
 bool qmp_line(qemu_machine& machine, std::string& line) {
   for (;;) {
@@ -139,6 +126,19 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
 
 }  // namespace
 
+pid_t qemu_spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp(argv[0], argv.data());
+    std::perror("tessera-qemu: qemu-system-x86_64");
+    _exit(127);
+  }
+  return pid;
+}
+
 uint64_t qemu_now_ms() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -194,7 +194,7 @@ bool qemu_start(const qemu_config& config, qemu_machine& machine, std::string& e
   int qmp_listener = listen_unix(machine.directory + "/qmp.sock");
   int step_listener = listen_unix(machine.directory + "/step.sock");
   machine.started_ms = qemu_now_ms();
-  machine.pid = spawn(qemu_arguments(config, QEMU_STEPPED, machine, 0));
+  machine.pid = qemu_spawn(qemu_arguments(config, QEMU_STEPPED, machine, 0));
   if (qmp_listener < 0 || step_listener < 0 || machine.pid < 0) {
     error = "cannot start QEMU";
     return false;

@@ -36,6 +36,9 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
                                         const qemu_machine& machine, int vnc_display);
 
 // Starts QEMU stepped and waits for the first frame; false with a one-line error.
+// Starts QEMU with these arguments (the first is the program); its pid, or -1.
+pid_t qemu_spawn(const std::vector<std::string>& arguments);
+
 bool qemu_start(const qemu_config& config, qemu_machine& machine, std::string& error);
 // Lets the kernel run one more main-loop iteration and waits for its announcement.
 bool qemu_frame(qemu_machine& machine, std::string& error);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/frontend/listener.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ constexpr uint16_t SCREEN_HEIGHT = 240;
 // everything it waits for beyond that must come within these bounds.
 constexpr auto GREETING_WAIT = 4s;
 constexpr auto UPDATE_WAIT = 3s;
-
-uint16_t free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 int connect_to(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -1,4 +1,5 @@
 #include "host/frontend/listener.h"
+#include "tests/support/free_port.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,19 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A port nobody listens on right now.
-uint16_t free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 int connect_to(const char* ip, uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
