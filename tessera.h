@@ -16,6 +16,7 @@
 #include "kernel/abi.h"
 #include "kernel/kernel_interface.h"
 #include "kernel/keys.h"
+#include "service/client_text.h"
 #include "service/hooks.h"
 #include "system/build_line.h"
 #include "system/overlay.h"

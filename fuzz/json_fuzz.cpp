@@ -1,6 +1,7 @@
 // json_squeeze and a full pair walk, nested objects included, on fuzzed text. The text's zero byte
 // is the last byte before a guard page, so any read past it faults; every pointer a cursor hands
-// out must lie inside the text.
+// out must lie inside the text. The walk's cost is bounded too: each nesting level covers every
+// byte at most once, so a text of n bytes yields at most (n + 1) x (levels + 1) pairs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,8 @@ struct text_bounds {
   const uint8_t* end;  // the terminating zero
 };
 
+uint64_t pairs_found;
+
 void check_inside(const text_bounds& t, const uint8_t* p) {
   if (p < t.begin || p > t.end) abort();
 }
@@ -24,6 +27,7 @@ void check_inside(const text_bounds& t, const uint8_t* p) {
 void walk(uint8_t* object_text, const text_bounds& t, uint64_t depth) {
   json_cursor c;
   for (bool more = json_has_pair(json_init(&c, object_text)); more; more = json_next(&c)) {
+    pairs_found++;
     check_inside(t, c.key);
     if (c.next && (c.next <= c.key || c.next >= t.end)) abort();  // always forward, never the end
     json_key_equals(&c, "option", 6);
@@ -43,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text.data[size] = 0;
   uint64_t kept = json_squeeze(text.data);
   if (kept > size || text.data[kept] != 0) abort();
+  pairs_found = 0;
   walk(text.data, text_bounds{text.data, text.data + kept}, 0);
+  if (pairs_found > (kept + 1) * (JSON_FUZZ_DEPTH + 1)) abort();
   guarded_free(text);
   return 0;
 }

@@ -3,6 +3,7 @@
 // submenu windows are copied side by side into one picture. Start at preview_run.
 #include "host/preview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,15 @@ void* preview_alloc(uint64_t count) {
   return pages;
 }
 
+// The create hook gives back the pages of its copy of the interface text.
+uint64_t preview_release(void* pages, uint64_t) {
+  auto held = std::find(current->pages.begin(), current->pages.end(), pages);
+  if (held == current->pages.end()) return 0;
+  current->pages.erase(held);
+  std::free(pages);
+  return 1;
+}
+
 uint64_t preview_task_id() {
   return PREVIEW_TASK_ID;
 }
@@ -49,6 +59,7 @@ uint8_t* preview_task() {
 void preview_kernel_start(preview_kernel& k) {
   current = &k;
   k.table.memory_alloc_page = preview_alloc;
+  k.table.memory_release_page = preview_release;
   k.table.task_id_current = preview_task_id;
   k.table.task_current = preview_task;
   k.task_record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;

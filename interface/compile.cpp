@@ -128,20 +128,37 @@ void compile_walk(element_writer* writer, uint8_t* text) {
 }  // namespace
 
 uint64_t interface_size(uint8_t* text) {
-  element_writer measure{nullptr, nullptr, 0};
+  element_writer measure{};
   compile_walk(&measure, text);
   return measure.offset + 1;
 }
 
+uint64_t interface_windows(uint8_t* text) {
+  element_writer measure{};
+  compile_walk(&measure, text);
+  return measure.windows;
+}
+
 // A text that is no object, or an object without pairs, gets an empty list: the end byte alone.
-// A failed allocation leaves the object without a list (properties null).
-void interface_compile(object* o) {
+// A failed allocation leaves the object without a list (properties null). A list that would
+// outgrow its measured size (its text changed between the two walks) is given back with the
+// submenu windows made for it, and the compile fails.
+bool interface_compile(object* o) {
   uint8_t* text = o->properties;
   uint64_t bytes = interface_size(text);
-  auto* list = static_cast<uint8_t*>(kernel->memory_alloc_page(pages_for_bytes(bytes)));
+  uint64_t pages = pages_for_bytes(bytes);
+  auto* list = static_cast<uint8_t*>(kernel->memory_alloc_page(pages));
+  bool whole = true;
   if (list) {
-    element_writer writer{o, list, 0};
+    element_writer writer{o, list, 0, bytes - 1, 0, false};
     compile_walk(&writer, text);
+    whole = !writer.overflow;
+  }
+  if (!whole) {
+    menu_release_submenus(list);
+    kernel->memory_release_page(list, pages);
+    list = nullptr;
   }
   __atomic_store_n(&o->properties, list, __ATOMIC_RELEASE);
+  return whole;
 }

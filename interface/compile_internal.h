@@ -10,22 +10,33 @@
 struct object;
 
 // interface_size and interface_compile run the same walk: without a list the writer only counts
-// bytes, so the size allocated in advance and the bytes written cannot disagree.
+// bytes (and the submenu windows the text would make), so the size allocated in advance and the
+// bytes written agree. The writer still never writes past the size it was given: an element that
+// would not fit is not written, and the list is taken for damaged (overflow).
 struct element_writer {
-  object* o;      // the window being compiled; null while measuring
-  uint8_t* list;  // null while measuring
-  uint64_t offset;
+  object* o;          // the window being compiled; null while measuring
+  uint8_t* list;      // null while measuring
+  uint64_t offset;    // bytes taken so far
+  uint64_t capacity;  // bytes the elements may take (the list without its end byte)
+  uint64_t windows;   // submenu windows counted while measuring
+  bool overflow;      // an element did not fit
 };
 
 // Takes size bytes for one element: its first byte with type and size written, or null while
-// measuring (the caller then fills in nothing).
+// measuring or when the element does not fit (the caller then fills in nothing).
 inline uint8_t* element_add(element_writer* writer, uint8_t type, uint8_t size) {
-  uint8_t* element = writer->list ? writer->list + writer->offset : nullptr;
-  writer->offset += size;
-  if (element) {
-    element[0] = type;
-    element[1] = size;
+  if (!writer->list) {
+    writer->offset += size;
+    return nullptr;
   }
+  if (writer->overflow || writer->offset + size > writer->capacity) {
+    writer->overflow = true;
+    return nullptr;
+  }
+  uint8_t* element = writer->list + writer->offset;
+  writer->offset += size;
+  element[0] = type;
+  element[1] = size;
   return element;
 }
 
@@ -66,3 +77,5 @@ inline uint8_t text_store(uint8_t* field, value_text text) {
 
 // The "menu" key: one option element per "option" object (menu.cpp).
 void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type);
+// Marks the submenu windows of a list's options for release (menu.cpp).
+void menu_release_submenus(const uint8_t* list);

@@ -15,8 +15,12 @@ uint8_t* object_elements(const object* o);
 // The bytes an element list occupies, end byte included (so that release returns every page).
 uint64_t element_list_bytes(const uint8_t* list);
 
+// The bytes of a squeezed text's element list, and the submenu windows compiling it makes (at
+// most: a full arena makes fewer).
 uint64_t interface_size(uint8_t* text);
-void interface_compile(object* o);
+uint64_t interface_windows(uint8_t* text);
+// False only when the text changed while it was compiled (see interface_compile).
+bool interface_compile(object* o);
 uint64_t interface_menu_create(uint8_t* text);
 
 void interface_draw_frame(object* o);

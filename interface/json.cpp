@@ -3,6 +3,9 @@
 //
 // Client texts are untrusted, so every scan below stops at the text's terminating zero byte: an
 // unterminated string, object or array ends the walk there, and a cursor never points past it.
+// Every scan of a walk also stops at the bracket that closes the object walked (its limit), and a
+// nested object that would run past that bracket is no object: the walks of one nesting level
+// then cover disjoint bytes, so walking a text of n bytes to depth d costs O(n x d) at most.
 #include "interface/json.h"
 
 namespace {
@@ -10,26 +13,32 @@ namespace {
 constexpr uint8_t QUOTE = '"';
 constexpr uint8_t BACKSLASH = '\\';
 
-// The first quote after p whose preceding byte is not a backslash, or the terminating zero byte
-// when the string is never closed. The byte at p itself is not examined (it must not be zero).
-uint8_t* closing_quote(uint8_t* p) {
+// True at the text's zero byte and at the limit of the walk (null: the zero byte alone).
+bool at_end(const uint8_t* q, const uint8_t* limit) {
+  return q == limit || *q == 0;
+}
+
+// The first quote after p whose preceding byte is not a backslash, or the zero byte or the limit
+// when the string is never closed. The byte at p itself is not examined (it must lie before both).
+uint8_t* closing_quote(uint8_t* p, const uint8_t* limit) {
   for (uint8_t* q = p + 1;; q++) {
-    if (*q == 0) return q;
+    if (at_end(q, limit)) return q;
     if (*q == QUOTE && q[-1] != BACKSLASH) return q;
   }
 }
 
-// The bracket that closes the one at p ("{" or "["), or the zero byte when there is none. Strings
-// are skipped while counting, so a brace inside a string does not end the object early.
-uint8_t* closing_bracket(uint8_t* p) {
+// The bracket that closes the one at p ("{" or "["), or the zero byte or the limit when there is
+// none before them. Strings are skipped while counting, so a brace inside a string does not end
+// the object early.
+uint8_t* closing_bracket(uint8_t* p, const uint8_t* limit) {
   uint8_t open = *p;
   uint8_t close = open == '{' ? '}' : ']';
   uint64_t depth = 1;
   uint8_t* q = p + 1;
-  for (; *q != 0; q++) {
+  for (; !at_end(q, limit); q++) {
     if (*q == QUOTE) {
-      q = closing_quote(q);
-      if (*q == 0) break;
+      q = closing_quote(q, limit);
+      if (at_end(q, limit)) break;
     } else if (*q == open) {
       depth++;
     } else if (*q == close && --depth == 0) {
@@ -47,9 +56,9 @@ uint8_t* key_after(uint8_t* end) {
 }
 
 // The next key after a scalar value starting at c: the byte after the first "," (null at the first
-// "}" or at the end of the text).
-uint8_t* key_after_scalar(uint8_t* c) {
-  for (uint8_t* q = c; *q != 0; q++) {
+// "}", at the end of the text or at the limit).
+uint8_t* key_after_scalar(uint8_t* c, const uint8_t* limit) {
+  for (uint8_t* q = c; !at_end(q, limit); q++) {
     if (*q == '}') return nullptr;
     if (*q == ',') return q[1] == 0 ? nullptr : q + 1;
   }
@@ -84,7 +93,7 @@ uint8_t scalar_kind(uint8_t c) {
 }
 
 void read_string(json_cursor* cursor, uint8_t* c) {
-  uint8_t* end = closing_quote(c);
+  uint8_t* end = closing_quote(c, cursor->end);
   cursor->kind = JSON_KIND_STRING;
   cursor->value = reinterpret_cast<uint64_t>(c + 1);
   cursor->length = uint64_t(end - c - 1);
@@ -92,10 +101,13 @@ void read_string(json_cursor* cursor, uint8_t* c) {
 }
 
 // Objects and arrays: an object keeps its length for a nested cursor; an array has no kind of its
-// own and is passed over whole, so that its commas do not start bogus pairs.
+// own and is passed over whole, so that its commas do not start bogus pairs. An object still open
+// at the closing bracket of the one walked (a malformed text) is passed over too, and ends the
+// walk: a nested cursor would not know that bracket and would walk beyond it.
 void read_bracketed(json_cursor* cursor, uint8_t* c) {
-  uint8_t* end = closing_bracket(c);
-  if (*c == '{') {
+  uint8_t* end = closing_bracket(c, cursor->end);
+  bool overruns = end == cursor->end && *end != 0;
+  if (*c == '{' && !overruns) {
     cursor->kind = JSON_KIND_OBJECT;
     cursor->length = uint64_t(end - c) + (*end != 0 ? 1 : 0);
   }
@@ -106,7 +118,7 @@ void read_scalar(json_cursor* cursor, uint8_t* c) {
   cursor->kind = scalar_kind(*c);
   if (cursor->kind == JSON_KIND_BOOLEAN) cursor->value = (*c == 't' || *c == 'T') ? 1 : 0;
   if (cursor->kind == JSON_KIND_NUMBER) cursor->value = static_cast<uint64_t>(number_value(c));
-  cursor->next = key_after_scalar(c);
+  cursor->next = key_after_scalar(c, cursor->end);
 }
 
 }  // namespace
@@ -152,7 +164,7 @@ json_cursor* json_init(json_cursor* cursor, uint8_t* text) {
   *cursor = json_cursor{};
   // An object without pairs ("{}", or "{" at the end of the text) leaves the cursor empty.
   if (text[0] != '{' || text[1] == '}' || text[1] == 0) return cursor;
-  cursor->end = closing_bracket(text);
+  cursor->end = closing_bracket(text, nullptr);
   cursor->key = text + 1;
   json_read_pair(cursor, cursor->key);
   return cursor;
@@ -168,11 +180,12 @@ bool json_next(json_cursor* cursor) {
 void json_read_pair(json_cursor* cursor, uint8_t* p) {
   cursor->length = 0;
   cursor->next = nullptr;
-  // The value starts after the colon; a text that ends before it reads as its zero byte, which
-  // is a number 0 with no next pair.
-  uint8_t* key_end = *p == 0 ? p : closing_quote(p);
+  // The value starts after the colon; a text or object that ends before it reads as its last byte
+  // (the zero byte: a number 0; the closing bracket: no value), with no next pair.
+  const uint8_t* limit = cursor->end;
+  uint8_t* key_end = at_end(p, limit) ? p : closing_quote(p, limit);
   uint8_t* c = key_end;
-  if (*key_end != 0) c = key_end[1] == 0 ? key_end + 1 : key_end + 2;
+  if (!at_end(key_end, limit)) c = at_end(key_end + 1, limit) ? key_end + 1 : key_end + 2;
   cursor->value = reinterpret_cast<uint64_t>(c);
   if (*c == QUOTE) {
     read_string(cursor, c);

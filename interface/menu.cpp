@@ -86,6 +86,18 @@ submenu_measure submenu_measure_rows(uint8_t* text) {
   return measure;
 }
 
+// The submenu windows an option makes: one per "submenu" key holding an object with rows.
+uint64_t option_windows(const json_cursor* option) {
+  uint64_t windows = 0;
+  json_cursor pair;
+  for (bool more = json_has_pair(json_init(&pair, value_object(option))); more;
+       more = json_next(&pair)) {
+    uint8_t* submenu = key_is(&pair, "submenu") ? value_object(&pair) : nullptr;
+    if (submenu && submenu_measure_rows(submenu).rows > 0) windows++;
+  }
+  return windows;
+}
+
 // One row per measured option, each 16 pixels high and as wide as the window right of its text
 // margin.
 void submenu_rows_write(uint8_t* list, uint8_t* text, const submenu_measure& measure) {
@@ -104,6 +116,13 @@ void submenu_rows_write(uint8_t* list, uint8_t* text, const submenu_measure& mea
   }
 }
 
+// The caller holds the object lock.
+void submenu_mark_released(uint64_t id) {
+  for (uint64_t i = 0; i < object_list_count; i++) {
+    if (object_list[i]->id == id) object_flags_set(object_list[i], OBJECT_FLAG_RELEASE);
+  }
+}
+
 }  // namespace
 
 void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
@@ -113,6 +132,7 @@ void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
   json_cursor pair;
   for (bool more = json_has_pair(json_init(&pair, text)); more; more = json_next(&pair)) {
     if (!is_option(&pair)) continue;
+    if (!writer->list) writer->windows += option_windows(&pair);
     auto* element =
         reinterpret_cast<element_option*>(element_add(writer, type, sizeof(element_option)));
     if (!element) continue;
@@ -123,6 +143,17 @@ void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
     element->submenu_id = fields.submenu_id;
     x = uint16_t(x + width);
   }
+}
+
+// Under the object lock, as the release hook marks: a marked object is still in the list, so the
+// mark never lands on a record that the main loop has just freed.
+void menu_release_submenus(const uint8_t* list) {
+  object_lock_take();
+  for (const uint8_t* e = list; !element_list_end(e); e += e[1]) {
+    uint64_t id = reinterpret_cast<const element_option*>(e)->submenu_id;
+    if (e[0] == ELEMENT_TYPE_MENU_OPTION && id) submenu_mark_released(id);
+  }
+  object_lock_give();
 }
 
 // A submenu without rows gets no window. When the arena is full or a page allocation fails the

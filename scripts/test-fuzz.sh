@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan+UBSan, preset "fuzz") and runs each one: first once
-# over its regression inputs (fuzz/regressions/<name>/: inputs that crashed it, or that crash the
-# likely mistakes of its reader), then for a bounded time from its seed corpus
-# (fuzz/corpus/<name>/, copied so that the committed corpus stays as it is).
-# Fails when any target crashes. TESSERA_FUZZ_SECONDS sets the time per target (default 20).
+# Builds the libFuzzer targets (clang, ASan+UBSan, preset "fuzz") and runs what was already found,
+# so that the same commit always gives the same result: every target runs once over its kept
+# regression inputs (fuzz/regressions/<name>/) and its committed corpus (fuzz/corpus/<name>/),
+# then over a short search: a fixed number of inputs mutated from those with a fixed seed, made
+# without coverage feedback, so that they do not change when unrelated code does. Nothing here
+# depends on the clock: the per-input timeout only catches an input that hangs. Searches that
+# learn from coverage and grow the corpus are scripts/fuzz-campaign.sh.
+# Fails when any target crashes. TESSERA_FUZZ_RUNS sets the search's inputs per target (default
+# 3000), TESSERA_FUZZ_SEED its seed (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${TESSERA_FUZZ_SECONDS:-20}
+runs=${TESSERA_FUZZ_RUNS:-3000}
+seed=${TESSERA_FUZZ_SEED:-1}
+hang_seconds=120
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ is missing: scripts/deps.sh installs it (Debian packages clang, libclang-rt-14-dev)" >&2
@@ -21,44 +27,46 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
 ran=0
+
+# The files of a folder, sorted, one per line (none when it does not exist).
+files_of() {
+  [ -d "$1" ] && find "$1" -type f | LC_ALL=C sort
+  return 0
+}
+
 for target in build/fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
   log="$work/$name.log"
-  mkdir -p "$work/$name-corpus" "$work/$name-artifacts"
+  mkdir -p "$work/$name-artifacts"
   ran=$((ran + 1))
 
-  regressions=()
-  if [ -d "fuzz/regressions/$name" ]; then
-    mapfile -t regressions < <(find "fuzz/regressions/$name" -type f | sort)
-  fi
-  if [ ${#regressions[@]} -gt 0 ]; then
-    if ! "$target" -artifact_prefix="$work/$name-artifacts/" "${regressions[@]}" >"$log" 2>&1; then
-      echo "$name: a regression input crashes it again"
-      tail -n 40 "$log"
-      failed+=("$name")
-      continue
-    fi
-  fi
-  echo "$name: ${#regressions[@]} regression inputs pass"
-
-  seeds=0
-  if [ -d "fuzz/corpus/$name" ]; then
-    cp -R "fuzz/corpus/$name/." "$work/$name-corpus/"
-    seeds=$(find "fuzz/corpus/$name" -type f | wc -l)
-  fi
-  if "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$work/$name-artifacts/" "$work/$name-corpus" >"$log" 2>&1; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    grown=$(find "$work/$name-corpus" -type f | wc -l)
-    echo "$name: ${seconds} s, $runs inputs, corpus $seeds seeds -> $grown files, no crash"
-  else
-    echo "$name: crashed; the input is kept below (copy it to fuzz/regressions/$name/ once fixed)"
+  mapfile -t kept < <(files_of "fuzz/regressions/$name"; files_of "fuzz/corpus/$name")
+  if [ ${#kept[@]} -gt 0 ] &&
+    ! "$target" -timeout="$hang_seconds" -artifact_prefix="$work/$name-artifacts/" "${kept[@]}" \
+      >"$log" 2>&1; then
+    echo "$name: a kept input crashes it"
     tail -n 40 "$log"
-    kept="build/fuzz/crashes/$name"
-    mkdir -p "$kept"
-    cp "$work/$name-artifacts/"* "$kept/" 2>/dev/null || true
-    ls -l "$kept"
+    failed+=("$name")
+    continue
+  fi
+  echo "$name: ${#kept[@]} kept inputs pass"
+
+  # The search: inputs made from the kept ones by build/fuzz/fuzz/tessera_fuzz_mutate, the same
+  # for every run of the same commit, each run once (-runs=0 runs a folder's inputs and stops).
+  build/fuzz/fuzz/tessera_fuzz_mutate "$seed" "$runs" "$work/$name-search" \
+    "fuzz/regressions/$name" "fuzz/corpus/$name"
+  if "$target" -runs=0 -timeout="$hang_seconds" -artifact_prefix="$work/$name-artifacts/" \
+    "$work/$name-search" >"$log" 2>&1; then
+    echo "$name: $runs search inputs from seed $seed, no crash"
+  else
+    echo "$name: an input of the fixed search crashes it; it is kept below" \
+      "(copy it to fuzz/regressions/$name/ once fixed)"
+    tail -n 40 "$log"
+    kept_dir="build/fuzz/crashes/$name"
+    mkdir -p "$kept_dir"
+    cp "$work/$name-artifacts/"* "$kept_dir/" 2>/dev/null || true
+    ls -l "$kept_dir"
     failed+=("$name")
   fi
 done
@@ -71,4 +79,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets that crashed: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzzing: $ran targets ran without a crash"
+echo "fuzzing: $ran targets ran their kept inputs and a fixed search without a crash"

@@ -23,7 +23,8 @@ struct client_exit_request {};
 
 }  // namespace
 
-// The system squeezes the interface text in place, so it gets a copy in the client's own memory.
+// The hook is handed only memory of this call's own: a copy of the interface text and the
+// descriptor, so no caller's pointer ever reaches the system.
 // The descriptor's width and height come back as the full size only when an interface was built;
 // the window is two pixels larger either way.
 bool client_window_create(client_window* window, uint16_t width, uint16_t height,

@@ -8,6 +8,7 @@
 #include "interface/interface.h"
 #include "interface/json.h"
 #include "kernel/kernel_interface.h"
+#include "service/client_text.h"
 #include "taskbar/taskbar.h"
 
 namespace {
@@ -47,29 +48,32 @@ object* window_of_caller(uint64_t id) {
   return found;
 }
 
-// Squeezes, compiles and draws the interface text, then shows the window. Until the flags change
-// the object is new, so the main loop never takes the text or a half-built list for elements.
-void window_interface_build(object* o, uint8_t* text) {
+// Compiles and draws the interface text, then shows the window. Until the flags change the
+// object is new, so the main loop never takes the text or a half-built list for elements. False
+// when the compile failed: the window is then neither drawn nor shown.
+bool window_interface_build(object* o, uint8_t* text) {
   __atomic_store_n(&o->properties, text, __ATOMIC_RELEASE);
-  interface_compile(o);
+  if (!interface_compile(o)) return false;
   interface_draw_frame(o);
   interface_draw(o);
   window_show_first(o);
   taskbar_refresh_request();
+  return true;
 }
 
-}  // namespace
+// The window and the submenu windows its text makes must fit the task's share of the arena.
+bool window_fits_share(uint8_t* text) {
+  uint64_t wanted = 1 + (text ? interface_windows(text) : 0);
+  return object_count_of_task(kernel->task_id_current()) + wanted <= OBJECT_TASK_SHARE;
+}
 
 // Pages come before the arena record: a failed allocation then leaves nothing behind, and pages
 // that no record took (a full arena) go back before anyone has seen them. A window whose pages
-// cannot be shared with its task is marked for release and freed by the main loop.
-void hook_create(client_descriptor* descriptor) {
+// cannot be shared with its task, or whose interface failed, is marked for release and freed by
+// the main loop. The descriptor is answered last, only for a window that was made.
+void window_create(client_descriptor* descriptor, uint32_t width, uint32_t height, uint8_t* text) {
   const uint8_t* task = kernel->task_current();
-  uint32_t width = uint32_t(descriptor->width) + WINDOW_FRAME;
-  uint32_t height = uint32_t(descriptor->height) + WINDOW_FRAME;
-  uint64_t bytes = uint64_t(width) * height * 4;
-  if (width > WINDOW_SIZE_MAX || height > WINDOW_SIZE_MAX || bytes > WINDOW_BYTES_MAX) return;
-  uint64_t pages = pages_for_bytes(bytes);
+  uint64_t pages = pages_for_bytes(uint64_t(width) * height * 4);
   auto* pixels = static_cast<uint32_t*>(kernel->memory_alloc_page(pages));
   if (!pixels) return;
   uint32_t screen_width = kernel_read(kernel->framebuffer_width_pixel);
@@ -83,17 +87,32 @@ void hook_create(client_descriptor* descriptor) {
   }
   o->base_address = pixels;
   void* client = window_share(task, pixels, pages);
-  if (!client) {
+  if (!client || (text && !window_interface_build(o, text))) {
     object_flags_set(o, OBJECT_FLAG_RELEASE);
     return;
   }
   descriptor->base_address = reinterpret_cast<uint64_t>(client);
   descriptor->id = o->id;
-  auto* text = reinterpret_cast<uint8_t*>(descriptor->properties);
-  if (!text || json_squeeze(text) == 0) return;
-  window_interface_build(o, text);
+  if (!text) return;
   descriptor->width = uint16_t(width);
   descriptor->height = uint16_t(height);
+}
+
+}  // namespace
+
+// The interface text is copied before anything else reads it (the client may change its own
+// memory meanwhile), and a text that squeezes to nothing counts as none. The copy goes back
+// once the element list is compiled.
+void hook_create(client_descriptor* descriptor) {
+  uint32_t width = uint32_t(descriptor->width) + WINDOW_FRAME;
+  uint32_t height = uint32_t(descriptor->height) + WINDOW_FRAME;
+  uint64_t bytes = uint64_t(width) * height * 4;
+  if (width > WINDOW_SIZE_MAX || height > WINDOW_SIZE_MAX || bytes > WINDOW_BYTES_MAX) return;
+  client_text text;
+  if (!client_text_copy(descriptor->properties, &text)) return;
+  uint8_t* interface = text.bytes && json_squeeze(text.bytes) > 0 ? text.bytes : nullptr;
+  if (window_fits_share(interface)) window_create(descriptor, width, height, interface);
+  client_text_release(&text);
 }
 
 // Only a window with a published element list is renamed; its header is drawn again at once and

@@ -112,6 +112,14 @@ object* object_find_by_id(uint64_t id) {
   return found;
 }
 
+uint64_t object_count_of_task(uint64_t pid) {
+  uint64_t count = 0;
+  object_lock_take();
+  for (uint64_t i = 0; i < object_list_count; i++) count += object_list[i]->pid == pid ? 1 : 0;
+  object_lock_give();
+  return count;
+}
+
 void object_raise(object* o) {
   object_lock_take();
   uint64_t j = object_list_index(o) + 1;

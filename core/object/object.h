@@ -26,6 +26,11 @@ constexpr uint64_t OBJECT_ARENA_CAPACITY = 372;
 constexpr uint64_t OBJECT_ARENA_PAGES = 8;
 constexpr uint64_t OBJECT_LIST_CAPACITY = 4096;
 constexpr uint64_t OBJECT_LIST_PAGES = 8;
+// The records one client task may hold at once, its windows and their submenu windows together:
+// a task cannot take the arena from the others. Four tasks at their full share still leave room
+// for the system's own objects, which are never counted against a share.
+constexpr uint64_t OBJECT_TASK_SHARE = 90;
+static_assert(4 * OBJECT_TASK_SHARE < OBJECT_ARENA_CAPACITY);
 
 struct object {
   int16_t x;
@@ -104,6 +109,8 @@ void object_reset(object* arena, object** list);
 
 object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags);
 object* object_find_by_id(uint64_t id);
+// The objects of a task in the list, counted under the lock.
+uint64_t object_count_of_task(uint64_t pid);
 void object_raise(object* o);
 void object_insert(object* o);
 void object_active_select();

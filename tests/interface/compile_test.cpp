@@ -363,11 +363,15 @@ TEST_F(compile_test, every_submenu_of_an_option_makes_a_window_and_the_last_coun
       {R"("submenu":{"option":{"value":"a"}},"submenu":{"option":{"value":"bb"}})", 2, 8 + 8 + 12},
       {R"("submenu":{"option":{"value":"a"}},"submenu":"s")", 1, 8 + 12},
       {R"("submenu":7,"submenu":{"option":{"value":"bb"}})", 1, 8 + 8 + 12},
+      {R"("submenu":{},"submenu":{"option":{"value":"bb"}})", 1, 8 + 8 + 12},
   };
   for (const repeated_submenu_case& c : cases) {
     SetUp();
     canvas_window w(300, 100);
     std::string text = std::string(R"({"menu":{"option":{)") + c.submenus + "}}}";
+    guarded_text counted(text);
+    json_squeeze(counted.data());
+    EXPECT_EQ(interface_windows(counted.data()), c.windows) << text;
     const uint8_t* list = compile(&w.o, text);
     EXPECT_EQ(object_list_count, c.windows) << text;
     object* s = object_find_by_id(option_at(list, 0).submenu_id);
@@ -375,6 +379,37 @@ TEST_F(compile_test, every_submenu_of_an_option_makes_a_window_and_the_last_coun
     EXPECT_EQ(s->width, c.named_width) << text;
     EXPECT_EQ(s, object_list[object_list_count - 1]) << text;  // the last one made
   }
+}
+
+// A text that changes between the measuring and the writing (the create hook compiles a copy of
+// its own, so only a fault elsewhere could do this): sixty pairs that measure nothing become
+// sixty labels, about 14 KB for a list measured at one page. The writer stops at the measured
+// size, the list goes back, the submenu window already made is marked for release, and the
+// compile fails.
+TEST_F(compile_test, text_changed_while_compiling_fails_without_writing_past_the_list) {
+  std::string text = R"({"menu":{"option":{"value":"A","submenu":{"option":{"value":"B"}}}})";
+  for (int i = 0; i < 60; i++) text += R"(,"zzzzz":{"value":"x"})";
+  text += "}";
+  guarded_text changing(text);
+  json_squeeze(changing.data());
+  test_kernel& k = test_kernel_current();
+  k.before_alloc = [&](uint64_t) {  // the list's allocation comes between the two walks
+    std::string changed = changing.str();
+    for (size_t at; (at = changed.find("zzzzz")) != std::string::npos;)
+      changed.replace(at, 5, "label");
+    std::copy(changed.begin(), changed.end(), changing.data());
+  };
+  uint64_t pages_before = k.pages_in_use;
+  object* o = object_create(0, 0, 300, 100, OBJECT_FLAG_NEW);
+  o->properties = changing.data();
+  EXPECT_FALSE(interface_compile(o));
+  k.before_alloc = nullptr;
+  EXPECT_EQ(o->properties, nullptr);
+  ASSERT_EQ(object_list_count, 2u);  // the window and the submenu window made for its option
+  object* submenu = object_list[1];
+  EXPECT_NE(object_flags(submenu) & OBJECT_FLAG_RELEASE, 0);
+  // Only the submenu window's pixels and rows are still held, until the main loop frees them.
+  EXPECT_EQ(k.pages_in_use, pages_before + pages_for_bytes(submenu->size_byte) + 1);
 }
 
 }  // namespace

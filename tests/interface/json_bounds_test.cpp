@@ -16,7 +16,8 @@ struct walk_result {
 };
 
 // Walks every pair of the object at text and of every nested object, as the compiler would.
-void walk(uint8_t* text, const uint8_t* begin, const uint8_t* end, uint64_t depth, walk_result* r) {
+void walk(uint8_t* text, const uint8_t* begin, const uint8_t* end, uint64_t depth, walk_result* r,
+          uint64_t levels = 8) {
   json_cursor c;
   auto inside = [&](const uint8_t* p) { return p >= begin && p <= end; };
   for (bool more = json_has_pair(json_init(&c, text)); more; more = json_next(&c)) {
@@ -26,7 +27,8 @@ void walk(uint8_t* text, const uint8_t* begin, const uint8_t* end, uint64_t dept
     if (c.kind == JSON_KIND_STRING || c.kind == JSON_KIND_OBJECT) {
       auto* value = reinterpret_cast<uint8_t*>(c.value);
       r->inside = r->inside && inside(value) && inside(value + c.length);
-      if (c.kind == JSON_KIND_OBJECT && depth < 8) walk(value, begin, end, depth + 1, r);
+      if (c.kind == JSON_KIND_OBJECT && depth < levels)
+        walk(value, begin, end, depth + 1, r, levels);
     }
   }
 }
@@ -95,6 +97,32 @@ TEST(json_nested_walk, stays_inside_its_object) {
   EXPECT_EQ(pairs, 2u);
   ASSERT_TRUE(json_next(&outer));
   EXPECT_TRUE(json_key_equals(&outer, "z", 1));
+}
+
+// A malformed text (found by fuzzing) whose nested objects, as the walk finds them, run past the
+// objects that hold them: walked 64 levels deep, neighbouring walks went over the same bytes again
+// and again. Each level of a walk covers every byte of the text at most once, so the pairs found
+// stay within (n + 1) x (levels + 1).
+TEST(json_nested_walk, costs_at_most_the_text_times_the_depth) {
+  constexpr uint64_t levels = 64;
+  guarded_text text(
+      "{\xFF"
+      "\xFF"
+      "{P\"}{:\"}{\\:}]{:\"}{\\:P\"}{:\"}{\\:}]{:\"}{:\"}{\\:}]}\"\"{\"\"\"{{:\"}{P\"}{:\"}{\\:}]{:"
+      "\"}{\\\xF3"
+      "a\"\xF3"
+      "{:}]{}{:\"}{{:\"}{\\:}\"}{\\:0:\"}{\\:]}\"\"{\"a\"\\\"0\"{\xF3"
+      "\xF3"
+      "\xF3"
+      "\xF3"
+      "\"%\"1{:\"}{P\"}{:\"}{\\:}]{:\"}{\\\xF3"
+      "a\"\xF3"
+      "{\"");
+  uint64_t n = json_squeeze(text.data());
+  walk_result r;
+  walk(text.data(), text.data(), text.data() + n, 0, &r, levels);
+  EXPECT_TRUE(r.inside);
+  EXPECT_LE(r.pairs, (n + 1) * (levels + 1));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // trace (sizes that do not fit, pages that cannot be had or shared, a full arena).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "service/window_scene.h"
 
 namespace {
@@ -331,11 +335,11 @@ TEST_F(HooksTest, CreateInAFullArenaGivesItsPagesBack) {
   EXPECT_TRUE(k->shares.empty());
 }
 
-// The pixels fit, the element list does not: the window is shown without elements, and its
-// release returns every page it took.
+// The copy of the text (one page) and the pixels fit, the element list does not: the window is
+// shown without elements, and its release returns every page it took.
 TEST_F(HooksTest, CreateWhoseElementListCannotBeAllocatedShowsAWindowWithoutElements) {
   uint64_t pages_before = k->pages_in_use;
-  k->page_limit = k->pages_in_use + pages_for_bytes(302 * 202 * 4);
+  k->page_limit = k->pages_in_use + 1 + pages_for_bytes(302 * 202 * 4);
   client_descriptor d = window_create_as(CLIENT, 300, 200, HEADER_ONLY);
   k->page_limit = UINT64_MAX;
   object* o = window_object(d);
@@ -350,6 +354,154 @@ TEST_F(HooksTest, CreateWhoseElementListCannotBeAllocatedShowsAWindowWithoutElem
   scene_iterate(2);
   scene_task_end(CLIENT);
   EXPECT_EQ(k->pages_in_use, pages_before);
+}
+
+// Sixty pairs that measure as nothing; with "zzzzz" turned into "label" they are sixty labels,
+// about 14 KB. A client that changes its text while the hook works on it must change nothing
+// but which of the two the window gets.
+std::string changing_text() {
+  std::string text = "{\"header\":\"Race\"";
+  for (int i = 0; i < 60; i++) text += ",\"zzzzz\":{\"value\":\"x\"}";
+  return text + "}";
+}
+
+// What a window made from changing_text may hold: its header, then labels only, in a list
+// that fits the pages it was given.
+void expect_list_of_header_and_labels(test_kernel& k, const object* o) {
+  const uint8_t* list = object_elements(o);
+  ASSERT_NE(list, nullptr);
+  uint64_t bytes = element_list_bytes(list);
+  EXPECT_LE(bytes, k.allocations.at(const_cast<uint8_t*>(list)) * PAGE_BYTES);
+  EXPECT_EQ(list[0], ELEMENT_TYPE_HEADER);
+  for (const uint8_t* e = list + list[1]; !element_list_end(e); e += e[1])
+    ASSERT_EQ(e[0], ELEMENT_TYPE_LABEL);
+}
+
+// The client turns its keys into labels at the allocations that follow the window's pixels (the
+// element list's, between the measuring and the writing): the window is compiled from the text
+// as it was when the hook took it.
+TEST_F(HooksTest, TextChangedByItsClientDuringTheCreateChangesNothing) {
+  std::string text = changing_text();
+  std::vector<uint8_t> client(text.begin(), text.end());
+  client.push_back(0);
+  uint64_t pixel_pages = pages_for_bytes(302 * 202 * 4);
+  bool pixels_taken = false;
+  k->before_alloc = [&](uint64_t pages) {
+    bool after_pixels = pixels_taken;
+    pixels_taken = pixels_taken || pages == pixel_pages;
+    if (!after_pixels) return;
+    std::string changed(text);
+    for (size_t at; (at = changed.find("zzzzz")) != std::string::npos;)
+      changed.replace(at, 5, "label");
+    std::copy(changed.begin(), changed.end(), client.begin());
+  };
+  client_descriptor d = descriptor_for(300, 200);
+  d.properties = reinterpret_cast<uint64_t>(client.data());
+  test_kernel_set_task(CLIENT);
+  kernel->hook_create(&d);
+  test_kernel_set_task(SYSTEM_TASK);
+  k->before_alloc = nullptr;
+  object* o = window_object(d);
+  ASSERT_NE(o, nullptr);
+  expect_list_of_header_and_labels(*k, o);
+  EXPECT_EQ(element_list_bytes(object_elements(o)), sizeof(element_header) + 1);
+  EXPECT_EQ(client[1], '"');  // the client's own text is left as it was written, unsqueezed
+}
+
+// A second thread of the client flips the keys back and forth, byte by byte, all through a run
+// of creates. Whatever each create copied, its list fits its pages; under AddressSanitizer any
+// write past them stops the test.
+TEST_F(HooksTest, TextRewrittenByARacingThreadNeverOverflowsTheList) {
+  std::string text = changing_text();
+  std::vector<uint8_t> client(text.begin(), text.end());
+  client.push_back(0);
+  std::atomic<bool> done{false};
+  std::thread racer([&] {
+    const char* words[] = {"label", "zzzzz"};
+    for (uint64_t round = 0; !done.load(); round++) {
+      for (size_t at = text.find("zzzzz"); at != std::string::npos; at = text.find("zzzzz", at + 1))
+        for (int i = 0; i < 5; i++)
+          __atomic_store_n(&client[at + i], uint8_t(words[round % 2][i]), __ATOMIC_RELAXED);
+    }
+  });
+  uint64_t pages_before = k->pages_in_use;
+  for (int i = 0; i < 100; i++) {
+    client_descriptor d = descriptor_for(300, 200);
+    d.properties = reinterpret_cast<uint64_t>(client.data());
+    test_kernel_set_task(CLIENT);
+    kernel->hook_create(&d);
+    test_kernel_set_task(SYSTEM_TASK);
+    object* o = window_object(d);
+    ASSERT_NE(o, nullptr);
+    expect_list_of_header_and_labels(*k, o);
+    scene_task_end(CLIENT);
+  }
+  done = true;
+  racer.join();
+  EXPECT_EQ(k->pages_in_use, pages_before);
+}
+
+// Texts up to the longest taken make windows; one byte more, or no zero byte within it, leaves
+// no trace.
+TEST_F(HooksTest, CreateRefusesATextLongerThanTheMaximum) {
+  struct length_case {
+    uint64_t length;
+    bool created;
+  };
+  const length_case cases[] = {{CLIENT_TEXT_LENGTH_MAX, true}, {CLIENT_TEXT_LENGTH_MAX + 1, false}};
+  for (const length_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length);
+    std::string text(HEADER_ONLY);
+    text.resize(c.length, ' ');  // blanks, squeezed away
+    uint64_t pages_before = k->pages_in_use;
+    uint64_t id_before = object_id_last;
+    client_descriptor d = window_create_as(CLIENT, 300, 200, text.c_str());
+    EXPECT_EQ(d.id != DESCRIPTOR_UNTOUCHED, c.created);
+    if (!c.created) {
+      EXPECT_EQ(d.base_address, DESCRIPTOR_UNTOUCHED);
+      EXPECT_EQ(k->pages_in_use, pages_before);
+      EXPECT_EQ(object_id_last, id_before);
+    }
+    scene_task_end(CLIENT);
+  }
+}
+
+// A thousand options, each with a submenu: more submenu windows than one task's share. The create
+// is refused as in a full arena, before anything is taken, and the task's other windows and
+// every other task are untouched.
+TEST_F(HooksTest, CreatePassingTheTasksShareIsRefusedLikeAFullArena) {
+  std::string text = "{\"header\":\"Greedy\",\"menu\":{";
+  for (int i = 0; i < 1000; i++)
+    text += "\"option\":{\"value\":\"x\",\"submenu\":{\"option\":{\"value\":\"y\"}}},";
+  text += "}}";
+  ASSERT_NE(window_open(CLIENT, 100, 50, HEADER_ONLY), nullptr);
+  uint64_t pages_before = k->pages_in_use;
+  uint64_t count_before = object_list_count;
+  uint64_t id_before = object_id_last;
+  client_descriptor d = window_create_as(CLIENT, 300, 200, text.c_str());
+  EXPECT_EQ(d.base_address, DESCRIPTOR_UNTOUCHED);
+  EXPECT_EQ(d.id, DESCRIPTOR_UNTOUCHED);
+  EXPECT_EQ(d.width, 300);
+  EXPECT_EQ(k->pages_in_use, pages_before);
+  EXPECT_EQ(object_list_count, count_before);
+  EXPECT_EQ(object_id_last, id_before);
+  EXPECT_NE(window_open(OTHER_CLIENT, 300, 200, WINDOW_TEXT), nullptr);
+}
+
+// A task holds its share exactly, windows and submenu windows together; the next window is
+// refused, other tasks and the system still get objects, and the task gets its share back when
+// its windows go.
+TEST_F(HooksTest, ATaskHoldsItsShareOfTheArenaAndNoMore) {
+  ASSERT_NE(window_open(CLIENT, 300, 200, WINDOW_TEXT), nullptr);  // a window and its submenu
+  for (uint64_t i = 2; i < OBJECT_TASK_SHARE; i++) ASSERT_NE(window_open(CLIENT, 10, 10), nullptr);
+  EXPECT_EQ(object_count_of_task(CLIENT), OBJECT_TASK_SHARE);
+  EXPECT_EQ(window_open(CLIENT, 10, 10), nullptr);
+  EXPECT_EQ(window_open(CLIENT, 300, 200, WINDOW_TEXT), nullptr);
+  EXPECT_EQ(object_count_of_task(CLIENT), OBJECT_TASK_SHARE);
+  EXPECT_NE(window_open(OTHER_CLIENT, 10, 10), nullptr);
+  EXPECT_NE(object_create(0, 0, 1, 1, 0), nullptr);  // the system's own object
+  scene_task_end(CLIENT);
+  EXPECT_NE(window_open(CLIENT, 10, 10), nullptr);
 }
 
 }  // namespace

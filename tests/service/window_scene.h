@@ -34,8 +34,8 @@ inline client_descriptor descriptor_for(uint16_t width, uint16_t height) {
 }
 
 // hook_create on behalf of `task`, through the kernel's slot; the text (null: none) is copied
-// into the client's own buffer first, since the hook squeezes it in place. The calling thread
-// is the system's task again afterwards.
+// into a buffer of the client's own first. The calling thread is the system's task again
+// afterwards.
 inline client_descriptor window_create_as(uint64_t task, uint16_t width, uint16_t height,
                                           const char* text = nullptr, uint8_t record_flags = 0) {
   client_descriptor d = descriptor_for(width, height);

@@ -21,6 +21,7 @@ thread_local task_record thread_task;
 thread_local uint64_t thread_task_id = 1;
 
 void* alloc_page(uint64_t pages) {
+  if (current->before_alloc) current->before_alloc(pages);
   std::lock_guard<std::mutex> hold(kernel_mutex);
   if (pages == 0 || current->pages_in_use + pages > current->page_limit) return nullptr;
   void* address = std::aligned_alloc(PAGE_BYTES, pages * PAGE_BYTES);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct test_kernel {
   uint32_t rtc = 0;
   uint64_t pages_in_use = 0;
   uint64_t page_limit = UINT64_MAX;  // allocations that would pass it fail (return null)
+  // Called with the page count at the start of every memory_alloc_page, on the caller's thread:
+  // a test's way in between two steps of the core (a client changing its memory, say).
+  std::function<void(uint64_t pages)> before_alloc;
   uint64_t sleeps = 0;
   std::map<void*, uint64_t> allocations;  // address -> pages
 };
