@@ -12,10 +12,12 @@
 
 uint32_t* double_buffer;
 uint16_t screen_flags;
+uint64_t framebuffer_flush_count;
 
 void compose_reset(uint32_t* buffer) {
   double_buffer = buffer;
   screen_flags = 0;
+  framebuffer_flush_count = 0;
 }
 
 // Each dirty zone is painted once per visible object that covers it: no occlusion test, so an
@@ -79,4 +81,5 @@ void framebuffer_flush() {
       __builtin_memcpy(framebuffer + row * stride, double_buffer + row * screen_width, line);
   }
   screen_flags &= uint16_t(~SCREEN_FLAG_DIRTY);
+  framebuffer_flush_count++;
 }

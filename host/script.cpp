@@ -274,6 +274,10 @@ bool host_script_load(const std::string& path, uint16_t width, uint16_t height, 
   return host_script_parse(text.str(), path, width, height, script, error);
 }
 
+const char* host_script_command_name(const host_script_step& step) {
+  return COMMANDS[step.command].name;
+}
+
 int host_script_run(const host_script& script, const host_script_target& target) {
   for (const host_script_step& step : script.steps) {
     int status = COMMANDS[step.command].run(step, target, script.file);

@@ -40,6 +40,10 @@ bool host_script_load(const std::string& path, uint16_t width, uint16_t height, 
 bool host_script_parse(const std::string& text, const std::string& file, uint16_t width,
                        uint16_t height, host_script& script, std::string& error);
 
+// The command of a parsed step ("frames", "move", ...), for runners of scripts outside this
+// process (the QEMU driver).
+const char* host_script_command_name(const host_script_step& step);
+
 // Runs every step: 0 when all ran, 1 when an expect line failed, 2 when a file could not be
 // written. Failures are reported on stderr.
 int host_script_run(const host_script& script, const host_script_target& target);

@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include "hosted/clock.h"
+
 namespace {
 
 kernel_interface* table;
@@ -18,23 +20,31 @@ void host_input_start(kernel_interface* kernel_table) {
   keys.clear();
 }
 
+// Every change of input wakes the system's sleep, so the core samples it at once.
 void host_input_pointer(uint16_t x, uint16_t y) {
   __atomic_store_n(&table->mouse_x, x, __ATOMIC_RELAXED);
   __atomic_store_n(&table->mouse_y, y, __ATOMIC_RELAXED);
+  host_clock_wake();
 }
 
 void host_input_button(bool down) {
   __atomic_store_n(&table->mouse_status, uint8_t(down ? 1 : 0), __ATOMIC_RELAXED);
+  host_clock_wake();
 }
 
 void host_input_move_key(bool held) {
   __atomic_store_n(&table->key_move_modifier, uint8_t(held ? 1 : 0), __ATOMIC_RELAXED);
+  host_clock_wake();
 }
 
 // Code 0 means "no key" to the core, so it is never queued.
 void host_input_key(uint16_t code) {
-  std::lock_guard<std::mutex> lock(keys_mutex);
-  if (code != 0 && keys.size() < HOST_KEY_QUEUE_CAPACITY) keys.push_back(code);
+  {
+    std::lock_guard<std::mutex> lock(keys_mutex);
+    if (code == 0 || keys.size() >= HOST_KEY_QUEUE_CAPACITY) return;
+    keys.push_back(code);
+  }
+  host_clock_wake();
 }
 
 uint16_t host_input_key_read() {

@@ -1,6 +1,6 @@
 // The pointer, the buttons, the move key and the key queue, as front ends and scripts feed them.
 // The table's fields are written with atomic stores (the core reads them at any time); keys wait
-// in a bounded queue behind keyboard_key_read.
+// in a bounded queue behind keyboard_key_read. Each change wakes the system's sleep.
 #pragma once
 
 #include <cstdint>

@@ -126,10 +126,12 @@ void host_scheduler_task_begin(uint64_t task) {
   tasks[task].state = run_state::running;
 }
 
+// The system's thread looks at once: the task's windows go when it ends.
 void host_scheduler_task_finished(uint64_t task) {
   std::lock_guard<std::mutex> lock(mutex);
   tasks.erase(task);
   changed.notify_all();
+  host_clock_wake();
 }
 
 bool host_scheduler_has_task(uint64_t task) {
@@ -147,9 +149,12 @@ void host_scheduler_wake(uint64_t task) {
 
 // The generation is read before the mailbox and the close request are looked at, so a wake
 // that comes between the look and the block is never lost.
+// A task that comes to wait has done what it had to do (drawn and flushed its windows, most
+// likely), so the system's thread looks at once.
 host_wait_result host_task_wait(host_message* message, uint64_t timeout_ms) {
   uint64_t id = host_task_id_current();
   if (!host_scheduler_has_task(id)) return HOST_WAIT_ENDING;  // no thread of its own to block
+  host_clock_wake();
   bool forever = timeout_ms == UINT64_MAX;
   uint64_t deadline = virtual_deadline(timeout_ms);
   real_clock::time_point real_end =

@@ -41,6 +41,7 @@ void host_scheduler_wake(uint64_t task);
 
 // The calling task's wait: the next message of its mailbox, or HOST_WAIT_ENDING once it was
 // asked to end, or HOST_WAIT_TIMEOUT after timeout_ms of kernel time (UINT64_MAX: never).
+// Beginning a wait, like finishing, wakes the system's sleep (host_clock_wake).
 // A thread that is not a program task gets HOST_WAIT_ENDING: it has nothing to wait in.
 host_wait_result host_task_wait(host_message* message, uint64_t timeout_ms);
 

@@ -2,12 +2,15 @@
 // viewers and browsers), and the run they share: the kernel in real time and the core on the
 // calling thread, with the front end polled between main-loop iterations. The front end thus
 // reads the framebuffer only while the core is not writing it, and needs no lock of its own.
-// SIGINT and SIGTERM end the run cleanly. Start reading at live_run.
+// Between iterations the system sleeps in the front end's own wait for input (host/clock.h), so
+// a still desktop costs next to nothing. SIGINT and SIGTERM end the run cleanly. Start reading
+// at live_run.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "host/frontend/input_queue.h"
 #include "host/options.h"
 
 // The exit status of a front end that cannot run: no display for sdl, the VNC port taken, a
@@ -25,7 +28,19 @@ struct live_frontend {
   std::function<bool()> poll;
   // Shows what changed on the screen (framebuffer: host_framebuffer()).
   std::function<void()> present;
+  // Waits up to timeout_ms for the front end's input, or until poke is called from another
+  // thread; true when cut short (host_clock_sleeper).
+  std::function<bool(uint64_t timeout_ms)> wait;
+  std::function<void()> poke;
+  // The queue that poll fills, whose moves the run times to the frame that shows them.
+  input_queue* input;
 };
+
+// Set to anything in the environment, this makes a live run print one line of figures on
+// stderr when it ends: main-loop iterations and frames shown per second, how many sleeps input
+// or a task cut short, and the time from a move of the pointer arriving to the frame that shows
+// it (50th and 90th percentile, and the longest).
+constexpr const char* LIVE_STATS_VARIABLE = "TESSERA_LIVE_STATS";
 
 // The live front ends. Each runs until its window is closed, or SIGINT / SIGTERM, and returns
 // the exit status.

@@ -118,6 +118,18 @@ bool sdl_poll(sdl_state* s) {
   return true;
 }
 
+// The system sleeps in SDL's own wait for events, which an event pushed from another thread
+// cuts short.
+bool sdl_wait(uint64_t timeout_ms) {
+  return SDL_WaitEventTimeout(nullptr, int(timeout_ms)) == 1;
+}
+
+void sdl_poke() {
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+}
+
 // The texture takes only the area that changed since the last frame shown.
 void sdl_present(sdl_state* s) {
   s->changed.clear();
@@ -155,8 +167,8 @@ int sdl_run(const host_options& options) {
                              std::to_string(options.height) +
                              " window; Alt + drag moves a window; close the window or press "
                              "Ctrl-C to end";
-  int status = live_run(
-      options, {announcement, [&] { return sdl_poll(&state); }, [&] { sdl_present(&state); }});
+  int status = live_run(options, {announcement, [&] { return sdl_poll(&state); },
+                                  [&] { sdl_present(&state); }, sdl_wait, sdl_poke, &state.input});
   sdl_close(&state);
   return status;
 }

@@ -1,7 +1,10 @@
 // The VNC front end: the screen served to VNC viewers and, through noVNC's WebSocket, to
 // browsers, on the one address and port of the options; pointer and keys from every client go
 // to the kernel's input fields. Start reading at vnc_run.
+#include <poll.h>
 #include <rfb/rfb.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +27,7 @@ struct vnc_state {
   frame_copy shown;  // what clients are sent: the framebuffer as last compared
   std::vector<frame_rect> changed;
   input_queue input;
+  int wake = -1;  // an eventfd that cuts the system's sleep short
 };
 
 vnc_state* state_of(rfbClientPtr client) {
@@ -56,6 +60,28 @@ bool vnc_poll(vnc_state* s) {
   rfbProcessEvents(s->screen, 0);
   input_queue_apply(&s->input);
   return true;
+}
+
+// The system sleeps in poll on every client's socket and the wake eventfd.
+bool vnc_wait(vnc_state* s, uint64_t timeout_ms) {
+  std::vector<pollfd> watched{{s->wake, POLLIN, 0}};
+  rfbClientIteratorPtr clients = rfbGetClientIterator(s->screen);
+  while (rfbClientPtr client = rfbClientIteratorNext(clients)) {
+    if (client->sock >= 0) watched.push_back({client->sock, POLLIN, 0});
+  }
+  rfbReleaseClientIterator(clients);
+  bool cut = poll(watched.data(), watched.size(), int(timeout_ms)) > 0;
+  if (watched[0].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t taken = read(s->wake, &count, sizeof count);  // empties it
+  }
+  return cut;
+}
+
+// A full counter (it never is) would mean a wake is pending anyway.
+void vnc_poke(vnc_state* s) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
 }
 
 void vnc_present(vnc_state* s) {
@@ -115,8 +141,12 @@ int vnc_run(const host_options& options) {
     rfbScreenCleanup(state.screen);
     return LIVE_CANNOT_START;
   }
+  state.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   int status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
-                                  [&] { vnc_present(&state); }});
+                                  [&] { vnc_present(&state); },
+                                  [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
+                                  [&] { vnc_poke(&state); }, &state.input});
+  close(state.wake);
   listener_stop();
   rfbShutdownServer(state.screen, TRUE);
   rfbScreenCleanup(state.screen);

@@ -1,5 +1,5 @@
 // framebuffer_flush: a copy only when the screen flag is set, line by line with the
-// framebuffer's own stride.
+// framebuffer's own stride, and counted.
 #include <gtest/gtest.h>
 
 #include "core/stores.h"
@@ -16,15 +16,18 @@ TEST(Flush, OnlyWhenTheScreenFlagIsSet) {
   test_kernel& k = stores_start(40, 30);
   double_buffer_fill(40, 30);
   k.framebuffer.assign(k.framebuffer.size(), UNTOUCHED);
+  EXPECT_EQ(framebuffer_flush_count, 0u);
   screen_flags = 0x8000;
   framebuffer_flush();
   for (uint32_t p : k.framebuffer) ASSERT_EQ(p, UNTOUCHED);
   EXPECT_EQ(screen_flags, 0x8000);
+  EXPECT_EQ(framebuffer_flush_count, 0u);
 
   screen_flags = 0x8001;
   framebuffer_flush();
   for (uint32_t i = 0; i < 40 * 30; i++) ASSERT_EQ(k.framebuffer[i], 0xFF000000 | i) << i;
   EXPECT_EQ(screen_flags, 0x8000);
+  EXPECT_EQ(framebuffer_flush_count, 1u);
 }
 
 TEST(Flush, PaddedLinesKeepTheirStride) {

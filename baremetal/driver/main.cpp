@@ -1,0 +1,180 @@
+// tessera-qemu: boots the bare-metal kernel in QEMU, as ./run --machine qemu does.
+//   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
+//                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
+// With --script or --screenshot it runs headless and stepped, with the headless front end's
+// scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
+// unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
+// QEMU shows the screen in its own window when there is a display, or serves it over VNC on
+// 127.0.0.1. The wallpaper and cursor are generated at the screen size and given to the kernel as
+// multiboot modules.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "baremetal/driver/qemu.h"
+#include "baremetal/driver/script_run.h"
+#include "hosted/clock.h"
+#include "tools/assets/assets.h"
+
+namespace {
+
+struct driver_options {
+  qemu_config qemu;
+  std::string script;
+  std::string screenshot;
+  int vnc_port = 5900;
+  bool timing = false;
+};
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr,
+               "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
+               "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
+               "[--timing]\n",
+               problem.c_str());
+  return 2;
+}
+
+bool option_value(driver_options& options, const std::string& name, const char* value) {
+  unsigned w, h, port;
+  char end;
+  uint32_t seconds;
+  if (name == "--kernel")
+    options.qemu.kernel = value;
+  else if (name == "--script")
+    options.script = value;
+  else if (name == "--screenshot")
+    options.screenshot = value;
+  else if (name == "--serial")
+    options.qemu.serial_log = value;
+  else if (name == "--clock" && host_clock_parse(value, &seconds))
+    options.qemu.clock = value;
+  else if (name == "--size" && std::sscanf(value, "%ux%u%c", &w, &h, &end) == 2 && w >= 320 &&
+           h >= 200 && w <= 4096 && h <= 4096) {
+    options.qemu.width = uint16_t(w);
+    options.qemu.height = uint16_t(h);
+  } else if (name == "--vnc-port" && std::sscanf(value, "%u%c", &port, &end) == 1 && port >= 5900 &&
+             port < 6000) {
+    options.vnc_port = int(port);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool options_read(int argc, char** argv, driver_options& options, std::string& problem) {
+  for (int i = 1; i < argc; i++) {
+    std::string name = argv[i];
+    if (name == "--timing") {
+      options.timing = true;
+    } else if (i + 1 >= argc || !option_value(options, name, argv[++i])) {
+      problem = "bad option " + name;
+      return false;
+    }
+  }
+  if (options.qemu.kernel.empty()) problem = "--kernel is needed";
+  return problem.empty();
+}
+
+bool file_write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(file);
+}
+
+// The multiboot modules, in a directory of their own.
+bool assets_make(qemu_config& config, const std::string& directory) {
+  config.wallpaper = directory + "/wallpaper.tga";
+  config.cursor = directory + "/cursor.tga";
+  return file_write(config.wallpaper, assets_wallpaper_tga(config.width, config.height)) &&
+         file_write(config.cursor, assets_cursor_tga());
+}
+
+// The kernel's serial output, for a run that failed.
+void serial_show(const std::string& path) {
+  std::ifstream log(path);
+  std::string line;
+  while (std::getline(log, line)) std::fprintf(stderr, "  serial: %s\n", line.c_str());
+}
+
+int headless(const driver_options& options) {
+  host_script script;
+  std::string error;
+  uint16_t width = options.qemu.width, height = options.qemu.height;
+  if (!options.script.empty() && (!host_script_load(options.script, width, height, script, error) ||
+                                  !script_check(script, error))) {
+    std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
+    return 2;
+  }
+  qemu_machine machine;
+  int status = 2;
+  if (qemu_start(options.qemu, machine, error)) {
+    if (options.timing) {
+      std::fprintf(stderr, "tessera-qemu: first frame %llu ms after QEMU started\n",
+                   static_cast<unsigned long long>(qemu_now_ms() - machine.started_ms));
+    }
+    status = script_run(script, machine, width, height);
+    if (status == 0 && !options.screenshot.empty() &&
+        !screen_write(machine, width, height, options.screenshot)) {
+      status = 2;
+    }
+  } else {
+    std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
+  }
+  qemu_stop(machine);
+  if (status == 2) serial_show(options.qemu.serial_log);
+  return status;
+}
+
+// QEMU's own window, or its VNC server when there is no display; ends when QEMU ends.
+int live(const driver_options& options) {
+  bool window = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  int vnc_display = options.vnc_port - 5900;
+  if (!window) {
+    std::printf(
+        "vnc front end on 127.0.0.1 port %d: point a VNC viewer at 127.0.0.1::%d; Alt + "
+        "drag moves a window; Ctrl-C ends\n",
+        options.vnc_port, options.vnc_port);
+    std::fflush(stdout);
+  }
+  std::vector<std::string> arguments =
+      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp(argv[0], argv.data());
+    std::perror("tessera-qemu: qemu-system-x86_64");
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return 2;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  driver_options options;
+  std::string problem;
+  if (!options_read(argc, argv, options, problem)) return usage(problem);
+  char directory[] = "/tmp/tessera-assets-XXXXXX";
+  if (!mkdtemp(directory) || !assets_make(options.qemu, directory)) {
+    return usage("cannot write the wallpaper and cursor to a temporary directory");
+  }
+  bool stepped = !options.script.empty() || !options.screenshot.empty();
+  // Headless runs keep the boot messages out of the terminal unless something fails.
+  if (stepped && options.qemu.serial_log.empty()) {
+    options.qemu.serial_log = std::string(directory) + "/serial.log";
+  }
+  int status = stepped ? headless(options) : live(options);
+  std::error_code code;
+  std::filesystem::remove_all(directory, code);
+  return status;
+}

@@ -1,0 +1,50 @@
+// One QEMU running the bare-metal kernel for the driver: how it is started (window, VNC or
+// stepped), and, when stepped, the two lines to it: QMP for input and screendumps, and the
+// kernel's second serial port, on which it announces each main-loop iteration with one byte and
+// waits for one byte before it starts the next.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct qemu_config {
+  std::string kernel;  // the 32-bit ELF image
+  uint16_t width = 1024;
+  uint16_t height = 768;
+  std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
+  std::string wallpaper;  // multiboot modules
+  std::string cursor;
+  std::string serial_log;  // COM1; empty: the terminal
+};
+
+enum qemu_display : uint8_t { QEMU_WINDOW, QEMU_VNC, QEMU_STEPPED };
+
+struct qemu_machine {
+  pid_t pid = -1;
+  int qmp = -1;
+  int step = -1;
+  std::string directory;  // sockets and screendumps
+  uint64_t started_ms = 0;
+  std::string received;  // QMP bytes not yet taken as lines
+};
+
+// QEMU's command line; vnc_display is the VNC display number (port - 5900).
+std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
+                                        const qemu_machine& machine, int vnc_display);
+
+// Starts QEMU stepped and waits for the first frame; false with a one-line error.
+bool qemu_start(const qemu_config& config, qemu_machine& machine, std::string& error);
+// Lets the kernel run one more main-loop iteration and waits for its announcement.
+bool qemu_frame(qemu_machine& machine, std::string& error);
+// Sends a QMP command (a JSON object) and waits for its return.
+bool qmp_execute(qemu_machine& machine, const std::string& command, std::string& error);
+// The screen as 0xFFRRGGBB pixels, through a lossless QMP screendump.
+bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
+                 std::vector<uint32_t>& pixels, std::string& error);
+// Asks QEMU to quit and waits for it; removes the directory.
+void qemu_stop(qemu_machine& machine);
+// Milliseconds of the monotonic clock.
+uint64_t qemu_now_ms();

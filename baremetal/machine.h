@@ -1,0 +1,60 @@
+// The few x86 instructions the kernel needs that C++ cannot express: port I/O, model-specific
+// registers, CPUID and the interrupt flag. Every device file includes this.
+#pragma once
+
+#include <cstdint>
+
+inline void port_out8(uint16_t port, uint8_t value) {
+  asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+inline void port_out16(uint16_t port, uint16_t value) {
+  asm volatile("outw %0, %1" : : "a"(value), "Nd"(port));
+}
+inline void port_out32(uint16_t port, uint32_t value) {
+  asm volatile("outl %0, %1" : : "a"(value), "Nd"(port));
+}
+inline uint8_t port_in8(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+inline uint16_t port_in16(uint16_t port) {
+  uint16_t value;
+  asm volatile("inw %1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+inline uint32_t port_in32(uint16_t port) {
+  uint32_t value;
+  asm volatile("inl %1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+inline void msr_write(uint32_t msr, uint64_t value) {
+  asm volatile("wrmsr" : : "c"(msr), "a"(uint32_t(value)), "d"(uint32_t(value >> 32)));
+}
+
+struct cpuid_result {
+  uint32_t eax, ebx, ecx, edx;
+};
+inline cpuid_result cpuid(uint32_t leaf, uint32_t subleaf = 0) {
+  cpuid_result r;
+  asm volatile("cpuid"
+               : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
+               : "a"(leaf), "c"(subleaf));
+  return r;
+}
+
+inline void interrupts_enable() {
+  asm volatile("sti" ::: "memory");
+}
+inline void interrupts_disable() {
+  asm volatile("cli" ::: "memory");
+}
+// Enables interrupts and waits for the next one; `sti` takes effect after `hlt` has started, so
+// an interrupt that became pending while they were off still wakes the CPU.
+inline void interrupts_enable_and_wait() {
+  asm volatile("sti; hlt" ::: "memory");
+}
+[[noreturn]] inline void cpu_halt_forever() {
+  for (;;) asm volatile("cli; hlt");
+}

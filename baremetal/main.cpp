@@ -1,0 +1,141 @@
+// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the multiboot
+// information. It brings up the serial port, the constructors, pages, the framebuffer, storage,
+// interrupts, time and PS/2, lays out the kernel_interface table and starts the system's task
+// on it, exactly as any kernel that embeds the core would. Options come from the command line:
+//   size=WxH        screen size (default 1024x768, 32 bits per pixel)
+//   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
+//   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
+//                   and the next one waits for a byte from the driver there
+#include <cstring>
+
+#include "baremetal/devices.h"
+#include "baremetal/interrupts.h"
+#include "baremetal/machine.h"
+#include "baremetal/memory.h"
+#include "baremetal/programs.h"
+#include "baremetal/serial.h"
+#include "baremetal/storage.h"
+#include "baremetal/tasks.h"
+#include "tessera.h"
+
+extern "C" uint8_t kernel_image_end[];
+extern "C" void (*init_array_start[])(), (*init_array_end[])();
+
+namespace {
+
+constexpr uint32_t HOOK_TABLE_ENTRIES = 8;
+
+struct kernel_options {
+  uint16_t width = 1024;
+  uint16_t height = 768;
+  int32_t clock = -1;  // seconds since midnight, or -1: the CMOS clock runs
+  bool step = false;
+};
+
+kernel_interface table;
+uint64_t hook_table_entries[HOOK_TABLE_ENTRIES];
+bool step_mode;
+uint64_t iterations;
+
+// The decimal number at *text, moving past it; false when there is none or it exceeds max.
+bool number_read(const char*& text, uint32_t max, uint32_t* value) {
+  if (*text < '0' || *text > '9') return false;
+  uint64_t number = 0;
+  for (; *text >= '0' && *text <= '9' && number <= max; text++) number = number * 10 + *text - '0';
+  *value = uint32_t(number);
+  return number <= max;
+}
+
+bool clock_read(const char* text, int32_t* seconds) {
+  uint32_t h, m, s;
+  bool ok = number_read(text, 23, &h) && *text++ == ':' && number_read(text, 59, &m) &&
+            *text++ == ':' && number_read(text, 59, &s);
+  if (ok) *seconds = int32_t(h * 3600 + m * 60 + s);
+  return ok;
+}
+
+bool size_read(const char* text, kernel_options* options) {
+  uint32_t w, h;
+  bool ok = number_read(text, 4096, &w) && *text++ == 'x' && number_read(text, 4096, &h) &&
+            w >= 320 && h >= 200;
+  if (ok) options->width = uint16_t(w), options->height = uint16_t(h);
+  return ok;
+}
+
+kernel_options options_read(const multiboot_info* info) {
+  kernel_options options;
+  if (!(info->flags & MULTIBOOT_INFO_COMMAND_LINE)) return options;
+  const char* line = reinterpret_cast<const char*>(uint64_t(info->command_line));
+  log_line("command line: %s", line);
+  for (const char* word = line; *word; word++) {
+    if (word != line && word[-1] != ' ') continue;
+    bool bad = (strncmp(word, "size=", 5) == 0 && !size_read(word + 5, &options)) ||
+               (strncmp(word, "clock=", 6) == 0 && !clock_read(word + 6, &options.clock));
+    if (bad) log_line("command line: ignored a bad option at '%s'", word);
+    if (strncmp(word, "step", 4) == 0 && (word[4] == ' ' || !word[4])) options.step = true;
+  }
+  return options;
+}
+
+// The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
+// knows that a frame was composed. In step mode the next iteration starts only once the driver
+// allowed it and every program task has gone idle, so the driver sees each frame as it was.
+void system_sleep(uint64_t milliseconds) {
+  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
+  if (!step_mode) return task_sleep(milliseconds);
+  serial_put(SERIAL_COM2, 'F');
+  for (;;) {
+    task_sleep(milliseconds);
+    if (!tasks_others_runnable() && serial_get(SERIAL_COM2) >= 0) return;
+  }
+}
+
+void system_task(uint64_t) {
+  system_entry(&table);
+}
+
+void table_fill(const multiboot_info* info, const kernel_options& options) {
+  uint64_t first_free = reinterpret_cast<uint64_t>(kernel_image_end);
+  uint64_t modules_end = storage_modules_end(info);
+  memory_init(info, modules_end > first_free ? modules_end : first_free, &table.page_available);
+  table.memory_alloc_page = memory_alloc_page;
+  table.memory_release_page = memory_release_page;
+  table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
+  table.keyboard_key_read = ps2_key_read;
+  table.time_rtc = time_rtc;
+  storage_init(&table, info);
+  tasks_init(&table);
+  programs_init(&table);
+  table.time_sleep = system_sleep;
+  step_mode = options.step;
+}
+
+}  // namespace
+
+extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
+  serial_init(SERIAL_COM1);
+  serial_init(SERIAL_COM2);
+  log_line("bare-metal kernel starting");
+  for (auto* constructor = init_array_start; constructor < init_array_end; constructor++) {
+    (*constructor)();
+  }
+  if (magic != MULTIBOOT_LOADER_MAGIC) {
+    log_line("not started by a multiboot loader (magic 0x%x): halted", uint64_t(magic));
+    cpu_halt_forever();
+  }
+  const auto* info = reinterpret_cast<const multiboot_info*>(uint64_t(info_address));
+  kernel_options options = options_read(info);
+  table_fill(info, options);
+  if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
+  interrupts_init();
+  time_init(&table, options.clock);
+  ps2_init(&table);
+  interrupts_route(IRQ_TIMER, time_tick);
+  interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
+  interrupts_route(IRQ_MOUSE, ps2_interrupt);
+  task_start(system_task, 0);
+#ifdef BAREMETAL_FAULT_TEST
+  program_exec("fault", 5, 0, 0);
+#endif
+  tasks_run();
+}

@@ -1,0 +1,11 @@
+// The programs the bare-metal kernel starts by name: "debug", "console" and "gradient", the same
+// sources as on Linux, each run as a task of its own through this kernel's binding of the SDK.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/kernel_interface.h"
+
+void programs_init(kernel_interface* table);
+// The kernel table's exec: starts the program as a new task; an unknown name does nothing.
+uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t);

@@ -1,0 +1,133 @@
+// The PS/2 controller (8042): keyboard bytes become key codes in a small queue, mouse packets move
+// the pointer, and alt held is the move key. Both devices interrupt (IRQ 1 and 12) and share one
+// handler that reads the controller until it is empty. Start reading at ps2_interrupt.
+#include "baremetal/devices.h"
+#include "baremetal/machine.h"
+#include "baremetal/scancodes.h"
+#include "baremetal/serial.h"
+
+namespace {
+
+constexpr uint16_t PS2_DATA = 0x60, PS2_COMMAND = 0x64;
+constexpr uint8_t PS2_STATUS_OUTPUT = 0x01, PS2_STATUS_INPUT = 0x02, PS2_STATUS_MOUSE = 0x20;
+constexpr uint8_t PS2_READ_CONFIG = 0x20, PS2_WRITE_CONFIG = 0x60, PS2_ENABLE_MOUSE = 0xA8,
+                  PS2_TO_MOUSE = 0xD4;
+constexpr uint8_t PS2_CONFIG_INTERRUPTS = 0x03;  // keyboard and mouse interrupts
+constexpr uint8_t MOUSE_DEFAULTS = 0xF6, MOUSE_STREAM = 0xF4;
+constexpr uint8_t MOUSE_PACKET_SYNC = 0x08, MOUSE_LEFT = 0x01, MOUSE_X_SIGN = 0x10,
+                  MOUSE_Y_SIGN = 0x20;
+constexpr uint32_t KEY_QUEUE_CAPACITY = 64;  // keys beyond this are dropped until read
+
+kernel_interface* table;
+uint16_t key_queue[KEY_QUEUE_CAPACITY];
+uint32_t key_head, key_tail;  // written by the interrupt (tail) and the reader (head)
+bool extended, left_shift, right_shift, left_alt, right_alt;
+uint8_t packet[3];
+uint32_t packet_length;
+
+void wait_writable() {
+  while (port_in8(PS2_COMMAND) & PS2_STATUS_INPUT) {
+  }
+}
+void controller_command(uint8_t command) {
+  wait_writable();
+  port_out8(PS2_COMMAND, command);
+}
+void controller_data(uint8_t value) {
+  wait_writable();
+  port_out8(PS2_DATA, value);
+}
+uint8_t controller_read() {
+  while (!(port_in8(PS2_COMMAND) & PS2_STATUS_OUTPUT)) {
+  }
+  return port_in8(PS2_DATA);
+}
+void mouse_command(uint8_t command) {
+  controller_command(PS2_TO_MOUSE);
+  controller_data(command);
+  controller_read();  // the mouse's acknowledgement
+}
+
+void key_push(uint16_t code) {
+  if (code == KEY_NONE || key_tail - key_head >= KEY_QUEUE_CAPACITY) return;
+  key_queue[key_tail % KEY_QUEUE_CAPACITY] = code;
+  __atomic_store_n(&key_tail, key_tail + 1, __ATOMIC_RELEASE);
+}
+
+uint16_t extended_key(uint8_t code) {
+  for (const scancode_extended_key& key : SCANCODE_EXTENDED_KEYS) {
+    if (key.code == code) return key.key;
+  }
+  return KEY_NONE;
+}
+
+void keyboard_byte(uint8_t byte) {
+  if (byte == SCANCODE_EXTENDED) {
+    extended = true;
+    return;
+  }
+  bool released = byte & SCANCODE_RELEASE;
+  uint8_t code = byte & ~SCANCODE_RELEASE;
+  bool was_extended = extended;
+  extended = false;
+  if (code == SCANCODE_LEFT_SHIFT && !was_extended) left_shift = !released;
+  if (code == SCANCODE_RIGHT_SHIFT && !was_extended) right_shift = !released;
+  if (code == SCANCODE_ALT) (was_extended ? right_alt : left_alt) = !released;
+  table->key_move_modifier = left_alt || right_alt;
+  if (released) return;
+  if (was_extended) {
+    key_push(extended_key(code));
+  } else if (code < SCANCODE_KEY_COUNT) {
+    key_push(left_shift || right_shift ? SCANCODE_KEYS[code].shifted : SCANCODE_KEYS[code].plain);
+  }
+}
+
+uint16_t clamp(int32_t value, uint16_t size) {
+  return uint16_t(value < 0 ? 0 : value >= size ? size - 1 : value);
+}
+
+// Motion is applied as it comes, unscaled: QEMU's relative events reach the pointer 1:1.
+void mouse_byte(uint8_t byte) {
+  if (packet_length == 0 && !(byte & MOUSE_PACKET_SYNC)) return;  // out of step: wait for a start
+  packet[packet_length++] = byte;
+  if (packet_length < 3) return;
+  packet_length = 0;
+  int32_t dx = packet[1] - (packet[0] & MOUSE_X_SIGN ? 256 : 0);
+  int32_t dy = packet[2] - (packet[0] & MOUSE_Y_SIGN ? 256 : 0);
+  table->mouse_x = clamp(table->mouse_x + dx, table->framebuffer_width_pixel);
+  table->mouse_y = clamp(table->mouse_y - dy, table->framebuffer_height_pixel);
+  table->mouse_status = packet[0] & MOUSE_LEFT;
+}
+
+}  // namespace
+
+void ps2_init(kernel_interface* kernel_table) {
+  table = kernel_table;
+  while (port_in8(PS2_COMMAND) & PS2_STATUS_OUTPUT) port_in8(PS2_DATA);
+  controller_command(PS2_ENABLE_MOUSE);
+  controller_command(PS2_READ_CONFIG);
+  uint8_t config = controller_read() | PS2_CONFIG_INTERRUPTS;
+  controller_command(PS2_WRITE_CONFIG);
+  controller_data(config);
+  mouse_command(MOUSE_DEFAULTS);
+  mouse_command(MOUSE_STREAM);
+  log_line("ps2: keyboard and mouse on");
+}
+
+void ps2_interrupt() {
+  for (;;) {
+    uint8_t status = port_in8(PS2_COMMAND);
+    if (!(status & PS2_STATUS_OUTPUT)) return;
+    uint8_t byte = port_in8(PS2_DATA);
+    if (status & PS2_STATUS_MOUSE) {
+      mouse_byte(byte);
+    } else {
+      keyboard_byte(byte);
+    }
+  }
+}
+
+uint16_t ps2_key_read() {
+  if (key_head == __atomic_load_n(&key_tail, __ATOMIC_ACQUIRE)) return KEY_NONE;
+  return key_queue[key_head++ % KEY_QUEUE_CAPACITY];
+}
