@@ -47,11 +47,12 @@ uint64_t release_page(void* address, uint64_t pages) {
     test_kernel_misuse("memory_release_page of an address never allocated");
     return 0;
   }
-  if (found->second != pages) test_kernel_misuse("memory_release_page with another page count");
-  current->pages_in_use -= found->second;
-  __atomic_fetch_add(&current->table.page_available, found->second, __ATOMIC_RELAXED);
+  uint64_t held = found->second;
+  if (held != pages) test_kernel_misuse("memory_release_page with another page count");
+  current->pages_in_use -= held;
+  __atomic_fetch_add(&current->table.page_available, held, __ATOMIC_RELAXED);
   current->allocations.erase(found);
-  current->pages.give(address, pages * PAGE_BYTES);
+  current->pages.give(address, held * PAGE_BYTES);
   return 1;
 }
 
