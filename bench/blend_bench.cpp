@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t SPAN_ROW_PIXELS = 1024;  // one row of a 1024 x 768 screen
+constexpr uint32_t SPAN_ROW_PIXELS = 1920;  // one row of a 1920 x 1080 screen
 constexpr uint32_t SPAN_SEED = 20261216;
 
 // A row kind: the source pixel for a random colour (0x00RRGGBB) and a random byte.
@@ -70,8 +70,9 @@ void span_counters(benchmark::State& state, uint64_t rows) {
   state.SetBytesProcessed(int64_t(pixels * 4));
 }
 
-// Row by row, as composition paints a piece.
+// Row by row, as composition paints a piece, with the span start-up chooses.
 void span_blend(benchmark::State& state, pixel_maker make) {
+  blend_span_select();
   uint64_t rows = uint64_t(state.range(0));
   span_pixels p = span_pixels_make(make, rows);
   for (auto _ : state) {
@@ -120,9 +121,9 @@ void span_pixman_over(benchmark::State& state, pixel_maker make) {
   span_counters(state, rows);
 }
 
-// A row (in the first-level cache) and a whole 1024 x 768 screen (6 MB read and written).
+// A row (in the first-level cache) and a whole 1920 x 1080 screen (8 MB read, 8 MB written).
 void span_sizes(benchmark::internal::Benchmark* b) {
-  b->ArgName("rows")->Arg(1)->Arg(768);
+  b->ArgName("rows")->Arg(1)->Arg(1080);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Whole frames through the real core: start-up on the benchmark kernel at 1024 x 768 with the
-// built-in wallpaper and cursor, then one main-loop iteration per benchmark iteration. What
-// changes between iterations is the benchmark's: nothing, the pointer, the overlay's figures, or
-// the whole screen.
+// Whole frames through the real core: start-up on the benchmark kernel with the
+// built-in wallpaper and cursor at 1920 x 1080, then one main-loop iteration per benchmark
+// iteration. What changes between iterations is the benchmark's: nothing, the pointer, the
+// overlay's figures, or the whole screen.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint16_t FRAME_WIDTH = 1024;
-constexpr uint16_t FRAME_HEIGHT = 768;
+constexpr uint16_t FRAME_WIDTH = 1920;
+constexpr uint16_t FRAME_HEIGHT = 1080;
 
 // The pointer walks a box on the desktop, clear of the overlay and the taskbar, so that every
 // step moves it (and its two cursor zones) without hovering anything.

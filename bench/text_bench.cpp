@@ -12,7 +12,7 @@ constexpr char TEXT_LINE[] = "Pack my box with five dozen liquor jugs, 012345678
 constexpr uint64_t TEXT_LENGTH = sizeof TEXT_LINE - 1;
 static_assert(TEXT_LENGTH == 52);
 
-constexpr uint64_t TEXT_TARGET_WIDTH = 1024;  // a screen-wide buffer, 16 rows high
+constexpr uint64_t TEXT_TARGET_WIDTH = 1920;  // a screen-wide buffer, 16 rows high
 constexpr uint32_t TEXT_BACKGROUND = 0xFF202830;
 constexpr uint32_t TEXT_COLOR = 0xFFF0F0F0;
 

@@ -1,4 +1,4 @@
-// TGA decoding of the built-in 1024 x 768 wallpaper, run-length encoded at 24 bits (type 10, as
+// TGA decoding of the built-in 1920 x 1080 wallpaper, run-length encoded at 24 bits (type 10, as
 // the hosted kernel ships it) and uncompressed at 32 bits (type 2), by tga_decode and by
 // stb_image from the same bytes. stb_image allocates its result and returns RGBA bytes; ours
 // writes 0xAARRGGBB pixels into a buffer the caller owns, so its figure has no allocation in it.
@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint16_t WALLPAPER_WIDTH = 1024;
-constexpr uint16_t WALLPAPER_HEIGHT = 768;
+constexpr uint16_t WALLPAPER_WIDTH = 1920;
+constexpr uint16_t WALLPAPER_HEIGHT = 1080;
 constexpr uint64_t WALLPAPER_PIXELS = uint64_t(WALLPAPER_WIDTH) * WALLPAPER_HEIGHT;
 
 using tga_file_maker = std::vector<uint8_t> (*)();

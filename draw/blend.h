@@ -19,8 +19,34 @@ constexpr uint32_t color_blend(uint32_t destination, uint32_t source) {
   return red_blue | green_alpha;
 }
 
-// Composition of one span: alpha 255 is copied, alpha 0 skipped, anything else blended.
+// Composition of one pixel: alpha 255 is copied, alpha 0 leaves the destination, anything else
+// blends.
+constexpr uint32_t color_compose(uint32_t destination, uint32_t source) {
+  uint32_t a = source >> 24;
+  return a == 0xFF ? source : a == 0 ? destination : color_blend(destination, source);
+}
+
+// Composition of one span: alpha 255 is copied, alpha 0 skipped, anything else blended. It runs
+// the span that blend_span_select chose (the portable one until then).
 void blend_span(uint32_t* destination, const uint32_t* source, uint64_t count);
+
+using blend_span_function = void (*)(uint32_t* destination, const uint32_t* source, uint64_t count);
+
+// One way to compose a span, and whether this processor and its kernel can run it. Every kind
+// gives exactly the bits of the portable span.
+struct blend_span_kind {
+  const char* name;
+  blend_span_function span;
+  bool (*usable)();
+};
+
+// Best first; the last, "portable", is plain C++ and always usable. A core built without vector
+// registers (-mgeneral-regs-only) has only that one.
+extern const blend_span_kind blend_span_kinds[];
+extern const uint64_t blend_span_kind_count;
+
+// Once at start-up: blend_span runs the first usable kind of the table from then on.
+void blend_span_select();
 
 // Stores color into count pixels, alpha included (nothing is blended).
 void fill_span(uint32_t* destination, uint64_t count, uint32_t color);

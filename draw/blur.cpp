@@ -1,5 +1,7 @@
 // The box blur: every pixel becomes the plain average of a 2r x 2r window around it, channel by
-// channel, alpha included. It costs width x height x 4r^2 additions and one scratch image.
+// channel, alpha included. The window's sums slide: per column over the rows (a row entering
+// adds, a row leaving subtracts), then along the row over those column sums, so a pixel costs a
+// few additions whatever r is. One scratch image and one row of column sums.
 #include "draw/blur.h"
 
 #include "kernel/kernel_interface.h"
@@ -18,42 +20,77 @@ blur_span blur_window(uint64_t at, uint8_t radius, uint64_t size) {
   return {first, end};
 }
 
-// The window's average, rounded down per channel; the window holds the pixel itself (r >= 1).
-uint32_t blur_pixel(const uint32_t* pixels, uint64_t width, blur_span rows, blur_span columns) {
-  uint64_t sums[4] = {};
-  for (uint64_t y = rows.first; y < rows.end; ++y) {
-    for (uint64_t x = columns.first; x < columns.end; ++x) {
-      uint32_t pixel = pixels[y * width + x];
-      for (uint32_t channel = 0; channel < 4; ++channel)
-        sums[channel] += (pixel >> (8 * channel)) & 0xFF;
+// Four channel sums; at most 2r x 2r x 255 (about 66 million), well inside 32 bits.
+struct blur_sums {
+  uint32_t channel[4];
+};
+
+template <bool ADD>
+void sums_row(blur_sums* sums, const uint32_t* row, uint64_t width) {
+  for (uint64_t x = 0; x < width; ++x) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      uint32_t value = (row[x] >> (8 * c)) & 0xFF;
+      sums[x].channel[c] = ADD ? sums[x].channel[c] + value : sums[x].channel[c] - value;
     }
   }
-  uint64_t count = (rows.end - rows.first) * (columns.end - columns.first);
-  uint32_t average = 0;
-  for (uint32_t channel = 0; channel < 4; ++channel) {
-    average |= static_cast<uint32_t>(sums[channel] / count) << (8 * channel);
+}
+
+template <bool ADD>
+void sums_one(blur_sums& total, const blur_sums& column) {
+  for (uint32_t c = 0; c < 4; ++c)
+    total.channel[c] =
+        ADD ? total.channel[c] + column.channel[c] : total.channel[c] - column.channel[c];
+}
+
+// One output row from the column sums of its rows: the averages, rounded down per channel.
+void blur_row(const blur_sums* columns, uint64_t rows, uint8_t radius, uint64_t width,
+              uint32_t* out) {
+  blur_sums total{};
+  blur_span held{0, 0};
+  for (uint64_t x = 0; x < width; ++x) {
+    blur_span window = blur_window(x, radius, width);
+    for (; held.end < window.end; ++held.end) sums_one<true>(total, columns[held.end]);
+    for (; held.first < window.first; ++held.first) sums_one<false>(total, columns[held.first]);
+    uint32_t count = uint32_t(rows * (window.end - window.first));
+    uint32_t average = 0;
+    for (uint32_t c = 0; c < 4; ++c) average |= (total.channel[c] / count) << (8 * c);
+    out[x] = average;
   }
-  return average;
+}
+
+void blur_into(const uint32_t* pixels, uint8_t radius, uint64_t width, uint64_t height,
+               uint32_t* scratch, blur_sums* columns) {
+  for (uint64_t x = 0; x < width; ++x) columns[x] = blur_sums{};
+  blur_span held{0, 0};
+  for (uint64_t y = 0; y < height; ++y) {
+    blur_span window = blur_window(y, radius, height);
+    for (; held.end < window.end; ++held.end)
+      sums_row<true>(columns, pixels + held.end * width, width);
+    for (; held.first < window.first; ++held.first)
+      sums_row<false>(columns, pixels + held.first * width, width);
+    blur_row(columns, window.end - window.first, radius, width, scratch + y * width);
+  }
 }
 
 }  // namespace
 
 // Radius 0 has an empty window and no average: the image is left untouched (the scratch pages
-// would otherwise replace it with zeros). An image whose size in bytes does not fit 64 bits, or
-// whose scratch pages the kernel cannot give, is left untouched too.
+// would otherwise replace it with zeros). An image whose size in bytes, with its row of column
+// sums, does not fit 64 bits, or whose scratch pages the kernel cannot give, is left untouched too.
 uint64_t image_blur(uint32_t* pixels, uint8_t radius, uint64_t width, uint64_t height) {
-  constexpr uint64_t largest_count = (UINT64_MAX - (PAGE_BYTES - 1)) / sizeof(uint32_t);
+  // The scratch holds the image (4 bytes a pixel) and a row of sums (16 bytes a column): at most
+  // 20 bytes a pixel.
+  constexpr uint64_t largest_count = (UINT64_MAX - (PAGE_BYTES - 1)) / 20;
   if (radius == 0 || (height != 0 && width > largest_count / height)) return 0;
   uint64_t count = width * height;
-  uint64_t pages = pages_for_bytes(count * sizeof(uint32_t));
+  uint64_t image_bytes = count * sizeof(uint32_t);
+  uint64_t pages = pages_for_bytes(image_bytes + (count ? width * sizeof(blur_sums) : 0));
   auto* scratch = static_cast<uint32_t*>(kernel->memory_alloc_page(pages));
   if (scratch == nullptr) return 0;
-  for (uint64_t y = 0; y < height; ++y) {
-    blur_span rows = blur_window(y, radius, height);
-    for (uint64_t x = 0; x < width; ++x) {
-      scratch[y * width + x] = blur_pixel(pixels, width, rows, blur_window(x, radius, width));
-    }
+  if (count != 0) {
+    auto* columns = reinterpret_cast<blur_sums*>(scratch + count);
+    blur_into(pixels, radius, width, height, scratch, columns);
+    __builtin_memcpy(pixels, scratch, image_bytes);
   }
-  if (count != 0) __builtin_memcpy(pixels, scratch, count * sizeof(uint32_t));
   return kernel->memory_release_page(scratch, pages);
 }

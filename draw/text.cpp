@@ -14,14 +14,20 @@ uint64_t character_width(uint8_t font, uint8_t c) {
   return font == FONT_DEFAULT ? font_widths[c - FONT_FIRST_CHARACTER] : FONT_FIXED_WIDTH;
 }
 
-// The proportional glyph of c starts after the widths of every character before it: no table of
-// starting columns, the widths are added up here.
-uint64_t default_glyph_column(uint8_t c) {
+// The atlas column of every proportional glyph: c's starts after the widths of every character
+// before it, added up once per text.
+struct glyph_columns {
+  uint16_t column[FONT_CHARACTER_COUNT];
+};
+
+glyph_columns default_glyph_columns() {
+  glyph_columns g;
   uint64_t column = FONT_ATLAS_DEFAULT_COLUMN;
-  for (uint8_t before = FONT_FIRST_CHARACTER; before < c; ++before) {
-    column += font_widths[before - FONT_FIRST_CHARACTER];
+  for (uint64_t i = 0; i < FONT_CHARACTER_COUNT; ++i) {
+    g.column[i] = uint16_t(column);
+    column += font_widths[i];
   }
-  return column;
+  return g;
 }
 
 // Blends one glyph (atlas columns column .. column + width - 1) at pen, glyph rows first_row to
@@ -63,11 +69,14 @@ uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint
   uint64_t width = text_width(font, text, length);
   if (width == 0) return 0;
   uint32_t* pen = text_pen_start(target, width, alignment);
+  glyph_columns columns;
+  if (font == FONT_DEFAULT) columns = default_glyph_columns();
   for (uint64_t i = 0; i < length; ++i) {
     uint8_t c = text[i];
     uint64_t advance = character_width(font, c);
     if (font == FONT_DEFAULT) {
-      glyph_draw(default_glyph_column(c), advance, first_row, color, pen, scanline);
+      glyph_draw(columns.column[c - FONT_FIRST_CHARACTER], advance, first_row, color, pen,
+                 scanline);
     } else if (character_printable(c)) {
       // A fixed-font character without a glyph stays blank; the pen still advances by 8.
       glyph_draw(advance * (c - FONT_FIRST_CHARACTER), advance, first_row, color, pen, scanline);

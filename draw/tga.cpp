@@ -4,13 +4,11 @@
 // (data that ends early, a colour-map index past the map) keeps what the target held before.
 #include "draw/tga.h"
 
+#include "draw/blend.h"
+
 namespace {
 
 struct tga_stream;
-
-// Turns one stored value (a pixel, or a colour-map index) into a pixel; false when the value
-// names no colour the file holds, and the target pixel is then left alone.
-using tga_convert = bool (*)(const tga_stream& stream, const uint8_t* value, uint32_t& pixel);
 
 // One decode: the cursor over the file, the colour map, and the write position in the target
 // counted in stored rows and columns (stored row n is output row H - 1 - n when bottom-up).
@@ -21,8 +19,6 @@ struct tga_stream {
   const uint8_t* map;
   uint64_t map_entries;  // entries that are both announced and present before the end
   uint64_t entry_bytes;
-  uint64_t value_bytes;
-  tga_convert convert;
   uint32_t* pixels;
   uint64_t width;
   uint64_t height;
@@ -41,6 +37,8 @@ uint32_t tga_color(const uint8_t* value) {
   return alpha | uint32_t(value[2]) << 16 | uint32_t(value[1]) << 8 | value[0];
 }
 
+// Turns one stored value (a pixel, or a colour-map index) into a pixel; false when the value
+// names no colour the file holds, and the target pixel is then left alone.
 template <uint64_t BYTES>
 bool tga_convert_true(const tga_stream&, const uint8_t* value, uint32_t& pixel) {
   pixel = tga_color<BYTES>(value);
@@ -53,6 +51,50 @@ bool tga_convert_mapped(const tga_stream& stream, const uint8_t* value, uint32_t
   pixel = tga_color<BYTES>(stream.map + uint64_t(*value) * BYTES);
   return true;
 }
+
+// The same for n values stored one after another, into n pixels. 32-bit values are the pixels' own
+// bytes in memory order (B, G, R, A: 0xAARRGGBB read little endian), so they are copied as they
+// are.
+void tga_span_true_32(const tga_stream&, const uint8_t* values, uint32_t* out, uint64_t n) {
+  __builtin_memcpy(out, values, n * 4);
+}
+
+// Each 24-bit value but the last is read as four bytes, the fourth (the next value's first)
+// replaced by alpha 255; the last one's fourth byte may lie past the file.
+void tga_span_true_24(const tga_stream&, const uint8_t* values, uint32_t* out, uint64_t n) {
+  if (n == 0) return;
+  for (uint64_t i = 0; i + 1 < n; i++) {
+    uint32_t value;
+    __builtin_memcpy(&value, values + i * 3, 4);
+    out[i] = value | 0xFF000000u;
+  }
+  out[n - 1] = tga_color<3>(values + (n - 1) * 3);
+}
+
+template <uint64_t BYTES>
+void tga_span_mapped(const tga_stream& stream, const uint8_t* values, uint32_t* out, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++) tga_convert_mapped<BYTES>(stream, values + i, out[i]);
+}
+
+// A type's values at one depth: colour-map indices of one byte, or pixels of BYTES bytes. The
+// decoding below is compiled once per kind, so that no value goes through a function pointer.
+template <uint64_t BYTES, bool MAPPED>
+struct tga_values_of {
+  static constexpr uint64_t value_bytes = MAPPED ? 1 : BYTES;
+  static bool one(const tga_stream& stream, const uint8_t* value, uint32_t& pixel) {
+    return MAPPED ? tga_convert_mapped<BYTES>(stream, value, pixel)
+                  : tga_convert_true<BYTES>(stream, value, pixel);
+  }
+  static void span(const tga_stream& stream, const uint8_t* values, uint32_t* out, uint64_t n) {
+    if constexpr (MAPPED) {
+      tga_span_mapped<BYTES>(stream, values, out, n);
+    } else if constexpr (BYTES == 4) {
+      tga_span_true_32(stream, values, out, n);
+    } else {
+      tga_span_true_24(stream, values, out, n);
+    }
+  }
+};
 
 // The next n pixels of the current stored row (n never crosses the row end); the caller then
 // calls tga_advance with the same n.
@@ -77,54 +119,52 @@ void tga_advance(tga_stream& stream, uint64_t n) {
 // count values stored one after another at the cursor. Values past the byte count are not read;
 // the bytes of a value cut short by the end are too few to form another packet, so the stream
 // ends there.
+template <class VALUES>
 void tga_values(tga_stream& stream, uint64_t count) {
-  uint64_t present = (stream.length - stream.position) / stream.value_bytes;
+  uint64_t present = (stream.length - stream.position) / VALUES::value_bytes;
   if (count > present) count = present;
   while (count > 0 && stream.row < stream.height) {
     uint64_t n = tga_span_length(stream, count);
-    uint32_t* out = tga_span(stream);
-    for (uint64_t i = 0; i < n; i++) {
-      uint32_t pixel;
-      if (stream.convert(stream, stream.file + stream.position, pixel)) out[i] = pixel;
-      stream.position += stream.value_bytes;
-    }
+    VALUES::span(stream, stream.file + stream.position, tga_span(stream), n);
+    stream.position += n * VALUES::value_bytes;
     tga_advance(stream, n);
     count -= n;
   }
 }
 
-// One value repeated count times; a value cut short by the end decodes nothing.
+// One value repeated count times: a fill; a value cut short by the end decodes nothing.
+template <class VALUES>
 void tga_repeat(tga_stream& stream, uint64_t count) {
-  if (stream.length - stream.position < stream.value_bytes) return;
+  if (stream.length - stream.position < VALUES::value_bytes) return;
   uint32_t pixel = 0;
-  bool known = stream.convert(stream, stream.file + stream.position, pixel);
-  stream.position += stream.value_bytes;
+  bool known = VALUES::one(stream, stream.file + stream.position, pixel);
+  stream.position += VALUES::value_bytes;
   while (count > 0 && stream.row < stream.height) {
     uint64_t n = tga_span_length(stream, count);
     uint32_t* out = tga_span(stream);
-    if (known) {
-      for (uint64_t i = 0; i < n; i++) out[i] = pixel;
-    }
+    if (known) fill_span(out, n, pixel);
     tga_advance(stream, n);
     count -= n;
   }
 }
 
 // Types 1 and 2: the whole image is one sequence of W x H values.
+template <class VALUES>
 void tga_decode_plain(tga_stream& stream) {
-  tga_values(stream, stream.width * stream.height);
+  tga_values<VALUES>(stream, stream.width * stream.height);
 }
 
 // Types 9 and 10: packets of a one-byte header (count - 1 in the low seven bits, the top bit
 // set for a run) and their values. Packets may cross row ends; values beyond W x H are dropped.
+template <class VALUES>
 void tga_decode_packets(tga_stream& stream) {
   while (stream.row < stream.height && stream.position < stream.length) {
     uint8_t header = stream.file[stream.position++];
     uint64_t count = uint64_t(header & 0x7F) + 1;
     if (header & 0x80) {
-      tga_repeat(stream, count);
+      tga_repeat<VALUES>(stream, count);
     } else {
-      tga_values(stream, count);
+      tga_values<VALUES>(stream, count);
     }
   }
 }
@@ -145,21 +185,28 @@ uint64_t tga_accept_true(const uint8_t* header) {
   return accepted ? depth : 0;
 }
 
+using tga_decoder = void (*)(tga_stream& stream);
+
 struct tga_type {
   uint8_t image_type;
   bool mapped;
   uint64_t (*accept)(const uint8_t* header);
-  tga_convert convert_24;
-  tga_convert convert_32;
-  void (*decode)(tga_stream& stream);
+  tga_decoder decode_24;
+  tga_decoder decode_32;
 };
 
+using tga_mapped_24 = tga_values_of<3, true>;
+using tga_mapped_32 = tga_values_of<4, true>;
+using tga_true_24 = tga_values_of<3, false>;
+using tga_true_32 = tga_values_of<4, false>;
+
 constexpr tga_type TGA_TYPES[] = {
-    // type mapped accept             24 bits                  32 bits                  storage
-    {1, true, tga_accept_mapped, tga_convert_mapped<3>, tga_convert_mapped<4>, tga_decode_plain},
-    {2, false, tga_accept_true, tga_convert_true<3>, tga_convert_true<4>, tga_decode_plain},
-    {9, true, tga_accept_mapped, tga_convert_mapped<3>, tga_convert_mapped<4>, tga_decode_packets},
-    {10, false, tga_accept_true, tga_convert_true<3>, tga_convert_true<4>, tga_decode_packets},
+    // type mapped accept  24 bits, 32 bits
+    {1, true, tga_accept_mapped, tga_decode_plain<tga_mapped_24>, tga_decode_plain<tga_mapped_32>},
+    {2, false, tga_accept_true, tga_decode_plain<tga_true_24>, tga_decode_plain<tga_true_32>},
+    {9, true, tga_accept_mapped, tga_decode_packets<tga_mapped_24>,
+     tga_decode_packets<tga_mapped_32>},
+    {10, false, tga_accept_true, tga_decode_packets<tga_true_24>, tga_decode_packets<tga_true_32>},
 };
 
 const tga_type* tga_type_of(uint8_t image_type) {
@@ -198,8 +245,6 @@ uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
   tga_stream stream{};
   stream.file = file;
   stream.length = length;
-  stream.convert = bits == 32 ? type->convert_32 : type->convert_24;
-  stream.value_bytes = type->mapped ? 1 : bits / 8;
   stream.entry_bytes = type->mapped ? bits / 8 : 0;
   if (type->mapped) tga_locate_map(stream, file);
   stream.pixels = pixels;
@@ -211,7 +256,7 @@ uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
       file[TGA_MAP_TYPE] != 0 ? tga_u16(file + TGA_MAP_LENGTH) * stream.entry_bytes : 0;
   uint64_t data = TGA_HEADER_BYTES + file[TGA_ID_LENGTH] + map_bytes;
   stream.position = data < length ? data : length;
-  type->decode(stream);
+  (bits == 32 ? type->decode_32 : type->decode_24)(stream);
   return 1;
 }
 

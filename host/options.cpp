@@ -5,6 +5,7 @@
 #include <set>
 
 #include "hosted/clock.h"
+#include "hosted/quote.h"
 
 const char HOST_USAGE[] =
     "usage: tessera [--frontend headless|sdl|vnc] [--size WxH] [--assets DIR] [--script FILE]\n"
@@ -31,9 +32,11 @@ const char HOST_USAGE[] =
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
-    "2 bad arguments, a bad script line, a file that cannot be written, or a front end that\n"
-    "cannot start (sdl without a display, the VNC port taken). A missing wallpaper or cursor is\n"
-    "named on stderr; the desktop is then black and the pointer invisible.\n";
+    "2 bad arguments, a bad script line, a file that cannot be written, a front end that cannot\n"
+    "start (sdl without a display, the VNC port taken), or a script or interface text that is\n"
+    "not a regular file of at most 1 MiB. A missing or bad wallpaper or cursor (not a regular\n"
+    "file of at most 96 MiB) is named on stderr; the desktop is then black and the pointer\n"
+    "invisible.\n";
 
 namespace {
 
@@ -174,7 +177,7 @@ bool host_options_parse(int argc, const char* const* argv, host_options& options
     std::string name = argv[i];
     const option_row* row = find_option(name);
     if (!row) {
-      error = "unknown option '" + name + "' (see tessera --help)";
+      error = "unknown option '" + host_quote(name) + "' (see tessera --help)";
       return false;
     }
     if (!given.insert(name).second) {
@@ -190,7 +193,7 @@ bool host_options_parse(int argc, const char* const* argv, host_options& options
       value = argv[++i];
     }
     if (!row->apply(options, value)) {
-      error = name + " needs " + row->expects + ", not '" + value + "'";
+      error = name + " needs " + row->expects + ", not '" + host_quote(value) + "'";
       return false;
     }
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hosted/quote.h"
+
 namespace {
 
 struct png_failure {
@@ -63,7 +65,8 @@ bool png_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_
                bool keep_alpha) {
   std::FILE* file = std::fopen(path, "wb");
   if (!file) {
-    std::fprintf(stderr, "tessera: cannot write %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "tessera: cannot write %s: %s\n",
+                 host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), std::strerror(errno));
     return false;
   }
   png_failure failure;
@@ -73,6 +76,7 @@ bool png_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_
     written = false;
   }
   if (!written)
-    std::fprintf(stderr, "tessera: cannot write %s: %s\n", path, failure.message.c_str());
+    std::fprintf(stderr, "tessera: cannot write %s: %s\n",
+                 host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), failure.message.c_str());
   return written;
 }

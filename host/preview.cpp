@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/object/object.h"
 #include "host/png.h"
+#include "hosted/files.h"
 #include "hosted/kernel.h"
+#include "hosted/quote.h"
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
 #include "service/hooks.h"
@@ -49,14 +49,6 @@ const object* preview_window(uint16_t width, uint16_t height, const std::vector<
   hook_create(&descriptor);
   host_task_bind_thread(HOST_SYSTEM_TASK);
   return object_find_by_id(descriptor.id);
-}
-
-bool file_read(const char* path, std::vector<uint8_t>& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  text.push_back(0);
-  return true;
 }
 
 // The window and, in the order of their options, its submenu windows.
@@ -103,10 +95,13 @@ int preview_write(const object* window, const char* png_path) {
 
 int preview_run(const char* json_path, uint16_t width, uint16_t height, const char* png_path) {
   std::vector<uint8_t> text;
-  if (!file_read(json_path, text)) {
-    std::fprintf(stderr, "tessera: cannot read the interface text %s\n", json_path);
+  std::string reason;
+  if (!host_file_read(json_path, HOST_TEXT_FILE_BYTES_MAX, text, reason)) {
+    std::fprintf(stderr, "tessera: the interface text %s %s\n",
+                 host_quote(json_path, HOST_QUOTE_PATH_BYTES).c_str(), reason.c_str());
     return 2;
   }
+  text.push_back(0);  // the create hook reads the text up to its zero byte
   kernel_interface* previous = kernel;
   if (!preview_kernel_start()) return 2;
   const object* window = preview_window(width, height, text);

@@ -3,13 +3,14 @@
 #include "host/script.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "host/options.h"
 #include "host/png.h"
 #include "hosted/clock.h"
+#include "hosted/files.h"
 #include "hosted/input.h"
+#include "hosted/quote.h"
 
 namespace {
 
@@ -65,8 +66,15 @@ int run_key(const host_script_step& step, const host_script_target&, const std::
   return 0;
 }
 
-int run_exec(const host_script_step& step, const host_script_target& target, const std::string&) {
-  target.table->exec(step.text.data(), step.text.size(), 0, 0);
+// The kernel's exec does nothing for a name it does not know; a script says so, as a typo
+// would otherwise pass unnoticed.
+int run_exec(const host_script_step& step, const host_script_target& target,
+             const std::string& file) {
+  if (target.table->exec(step.text.data(), step.text.size(), 0, 0) == 0) {
+    std::fprintf(stderr, "tessera: %s:%u: exec: no program is called '%s'; the line does nothing\n",
+                 host_quote(file, HOST_QUOTE_PATH_BYTES).c_str(), step.line,
+                 host_quote(step.text).c_str());
+  }
   return 0;
 }
 
@@ -88,8 +96,9 @@ int run_expect_pixel(const host_script_step& step, const host_script_target& tar
   uint32_t actual = target.framebuffer[y * target.width + x];
   if (actual == expected) return 0;
   std::fprintf(stderr, "tessera: %s:%u: expect-pixel %llu %llu: expected 0x%08X, got 0x%08X\n",
-               file.c_str(), step.line, static_cast<unsigned long long>(x),
-               static_cast<unsigned long long>(y), expected, actual);
+               host_quote(file, HOST_QUOTE_PATH_BYTES).c_str(), step.line,
+               static_cast<unsigned long long>(x), static_cast<unsigned long long>(y), expected,
+               actual);
   return 1;
 }
 
@@ -220,19 +229,19 @@ bool parse_line(const std::vector<std::string>& words, uint16_t width, uint16_t 
                 host_script_step& step, std::string& reason) {
   const command_row* row = find_command(words[0], &step.command);
   if (!row) {
-    reason = "unknown command '" + words[0] + "'";
+    reason = "unknown command '" + host_quote(words[0]) + "'";
     return false;
   }
   if (int(words.size()) - 1 != row->value_count) {
-    reason = words[0] + " takes " + std::to_string(row->value_count) + " value" +
+    reason = host_quote(words[0]) + " takes " + std::to_string(row->value_count) + " value" +
              (row->value_count == 1 ? "" : "s");
     return false;
   }
   for (int i = 0; i < row->value_count; i++) {
     const value_reader& reader = VALUE_READERS[row->kinds[i]];
     if (!reader.read(words[i + 1], width, height, &step.values[i])) {
-      reason =
-          words[0] + " needs " + reader.expects(width, height) + ", not '" + words[i + 1] + "'";
+      reason = words[0] + " needs " + reader.expects(width, height) + ", not '" +
+               host_quote(words[i + 1]) + "'";
       return false;
     }
     if (row->kinds[i] == VALUE_TEXT) step.text = words[i + 1];
@@ -254,7 +263,8 @@ bool host_script_parse(const std::string& text, const std::string& file, uint16_
     host_script_step step{number, 0, {}, {}};
     std::string reason;
     if (!parse_line(words, width, height, step, reason)) {
-      error = file + ":" + std::to_string(number) + ": " + reason;
+      error =
+          host_quote(file, HOST_QUOTE_PATH_BYTES) + ":" + std::to_string(number) + ": " + reason;
       return false;
     }
     script.steps.push_back(step);
@@ -264,14 +274,14 @@ bool host_script_parse(const std::string& text, const std::string& file, uint16_
 
 bool host_script_load(const std::string& path, uint16_t width, uint16_t height, host_script& script,
                       std::string& error) {
-  std::ifstream file(path);
-  if (!file) {
-    error = "cannot read script " + path;
+  std::vector<uint8_t> text;
+  std::string reason;
+  if (!host_file_read(path, HOST_TEXT_FILE_BYTES_MAX, text, reason)) {
+    error = "script " + host_quote(path, HOST_QUOTE_PATH_BYTES) + " " + reason;
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return host_script_parse(text.str(), path, width, height, script, error);
+  return host_script_parse(std::string(text.begin(), text.end()), path, width, height, script,
+                           error);
 }
 
 const char* host_script_command_name(const host_script_step& step) {

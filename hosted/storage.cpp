@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "hosted/files.h"
+#include "hosted/quote.h"
 #include "tools/assets/assets.h"
 
 namespace {
@@ -29,31 +28,32 @@ std::string origin(const std::string& name) {
   return (directory.empty() ? std::string("(built-in)") : directory) + "/" + name;
 }
 
-bool read_content(const std::string& name, std::vector<uint8_t>& content) {
+// Appends the file's content to `buffer`; on failure says on stderr which file and why.
+bool read_content(const std::string& name, std::vector<uint8_t>& buffer) {
+  std::string path = origin(name);
+  std::string reason;
   if (directory.empty()) {
     auto found = built_in.find(name);
-    if (found == built_in.end()) return false;
-    content = found->second;
-    return true;
+    if (found != built_in.end())
+      buffer.insert(buffer.end(), found->second.begin(), found->second.end());
+    reason = found == built_in.end() ? "is missing" : "";
+  } else if (host_file_missing(path)) {
+    reason = "is missing";
+  } else {
+    host_file_read(path, HOST_ASSET_BYTES_MAX, buffer, reason);
   }
-  std::string path = directory + "/" + name;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  if (reason.empty()) return true;
+  std::fprintf(stderr, "tessera: asset %s %s; the run goes on without it\n",
+               host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), reason.c_str());
+  return false;
 }
 
 // The header holds the name, zero-padded, then the content length as a 64-bit little-endian
-// value.
-std::vector<uint8_t> with_header(const std::string& name, const std::vector<uint8_t>& content) {
+// value. The content follows it in the same buffer.
+std::vector<uint8_t> header_for(const std::string& name) {
   std::vector<uint8_t> buffer(STORAGE_HEADER_BYTES, 0);
   std::memcpy(buffer.data(), name.data(),
               std::min<uint64_t>(name.size(), STORAGE_HEADER_NAME_BYTES - 1));
-  uint64_t length = content.size();
-  std::memcpy(buffer.data() + STORAGE_HEADER_NAME_BYTES, &length, sizeof length);
-  buffer.insert(buffer.end(), content.begin(), content.end());
   return buffer;
 }
 
@@ -85,11 +85,10 @@ storage_record* host_storage_records() {
 storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name_length) {
   std::lock_guard<std::mutex> lock(storage_mutex);
   std::string file_name(name, name_length);
-  std::vector<uint8_t> content;
-  if (root_id != HOST_STORAGE_ROOT || !read_content(file_name, content)) {
-    std::fprintf(stderr, "tessera: missing asset %s\n", origin(file_name).c_str());
-    return {0, 0, 0};
-  }
-  loaded.push_back(with_header(file_name, content));
-  return {reinterpret_cast<uint64_t>(loaded.back().data()), 0, content.size()};
+  std::vector<uint8_t> buffer = header_for(file_name);
+  if (root_id != HOST_STORAGE_ROOT || !read_content(file_name, buffer)) return {0, 0, 0};
+  uint64_t length = buffer.size() - STORAGE_HEADER_BYTES;
+  std::memcpy(buffer.data() + STORAGE_HEADER_NAME_BYTES, &length, sizeof length);
+  loaded.push_back(std::move(buffer));
+  return {reinterpret_cast<uint64_t>(loaded.back().data()), 0, length};
 }

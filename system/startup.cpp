@@ -5,6 +5,7 @@
 #include "compositor/compose.h"
 #include "compositor/zone.h"
 #include "core/object/object.h"
+#include "draw/blend.h"
 #include "draw/tga.h"
 #include "input/input.h"
 #include "kernel/kernel_interface.h"
@@ -124,6 +125,7 @@ void system_init() {
   own_task_id = kernel->task_id_current();
   screen_width = kernel_read(kernel->framebuffer_width_pixel);
   screen_height = kernel_read(kernel->framebuffer_height_pixel);
+  blend_span_select();
   compose_reset(static_cast<uint32_t*>(pages_allocate(pages_for_bytes(double_buffer_bytes()))));
   auto* arena = static_cast<object*>(pages_allocate(OBJECT_ARENA_PAGES));
   auto* list = static_cast<object**>(pages_allocate(OBJECT_LIST_PAGES));

@@ -1,13 +1,27 @@
 // The VNC front end: the screen served to VNC viewers and, through noVNC's WebSocket, to
 // browsers, on the one address and port of the options; pointer and keys from every client go
 // to the kernel's input fields. Start reading at vnc_run.
+//
+// The main loop never waits for a client. Each connection is served on its own thread (the
+// listener's), by a VNC server screen of its own that serves that one client, so a silent or
+// slow client holds up only its own thread. The main loop only compares the framebuffer with the
+// frame shown (a copy all screens send from) and notes what changed for every connection; each
+// connection's thread passes that on to its screen. Connection threads read the copy while the
+// main loop writes it, as the VNC library expects of its screens: a change is noted after it is
+// written, so an update sent during the write is followed by one with the new pixels.
 #include <poll.h>
 #include <rfb/rfb.h>
 #include <sys/eventfd.h>
+// The region calls are C, and their header does not say so.
+extern "C" {
+#include <rfb/rfbregion.h>
+}
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/frontend/frame_diff.h"
 #include "host/frontend/input_queue.h"
@@ -22,29 +36,58 @@ namespace {
 constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
 constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
 
-struct vnc_state {
-  rfbScreenInfoPtr screen = nullptr;
-  frame_copy shown;  // what clients are sent: the framebuffer as last compared
-  std::vector<frame_rect> changed;
-  input_queue input;
-  int wake = -1;  // an eventfd that cuts the system's sleep short
+// A connection's thread waits this long for its client before it looks for changes to send.
+constexpr long CLIENT_POLL_USEC = 10000;
+// A read or write of a client that stalls this long ends that client.
+constexpr int CLIENT_STALL_MS = 5000;
+// One server screen per connection the listener can hold at once, all made at the start: the
+// VNC library sets up a lock of all its screens whenever it makes one.
+constexpr int SCREEN_COUNT = 2 * LISTENER_CONNECTION_LIMIT;
+
+struct vnc_connection {
+  rfbScreenInfoPtr screen;
+  sraRegionPtr changed;  // guarded by vnc_state::mutex: what changed since the thread looked
 };
+
+struct vnc_state {
+  frame_copy shown;                 // what clients are sent: the framebuffer as last compared
+  std::vector<frame_rect> changed;  // main loop only
+  int wake = -1;                    // an eventfd that cuts the system's sleep short
+  std::mutex mutex;                 // guards what follows
+  input_queue input;
+  std::vector<rfbScreenInfoPtr> free_screens;
+  std::vector<vnc_connection*> connections;
+};
+
+// The run's state, for the listener's connection threads.
+vnc_state* serving = nullptr;
 
 vnc_state* state_of(rfbClientPtr client) {
   return static_cast<vnc_state*>(client->screen->screenData);
 }
 
+// A full counter (it never is) would mean a wake is pending anyway.
+void vnc_poke(vnc_state* s) {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
+}
+
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
-  input_queue_pointer(&state_of(client)->input, x, y, (buttons & 1) != 0);
+  vnc_state* s = state_of(client);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  input_queue_pointer(&s->input, x, y, (buttons & 1) != 0);
+  vnc_poke(s);
 }
 
 void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
-  input_queue* input = &state_of(client)->input;
+  vnc_state* s = state_of(client);
+  std::lock_guard<std::mutex> lock(s->mutex);
   if (key_is_move_keysym(keysym)) {
-    input_queue_move_key(input, down != 0);
+    input_queue_move_key(&s->input, down != 0);
   } else if (down) {
-    input_queue_key(input, key_code_from_keysym(keysym));
+    input_queue_key(&s->input, key_code_from_keysym(keysym));
   }
+  vnc_poke(s);
 }
 
 // The screen is text and flat colour over a fine wallpaper pattern: every update is sent
@@ -56,40 +99,97 @@ void vnc_lossless(rfbClientPtr client) {
 }
 
 bool vnc_poll(vnc_state* s) {
-  for (int socket : listener_take_vnc()) rfbNewClient(s->screen, socket);
-  rfbProcessEvents(s->screen, 0);
+  std::lock_guard<std::mutex> lock(s->mutex);
   input_queue_apply(&s->input);
   return true;
 }
 
-// The system sleeps in poll on every client's socket and the wake eventfd.
+// The system sleeps in poll on the wake eventfd, which connection threads poke when input
+// comes: the clients' sockets are theirs, not the main loop's.
 bool vnc_wait(vnc_state* s, uint64_t timeout_ms) {
-  std::vector<pollfd> watched{{s->wake, POLLIN, 0}};
-  rfbClientIteratorPtr clients = rfbGetClientIterator(s->screen);
-  while (rfbClientPtr client = rfbClientIteratorNext(clients)) {
-    if (client->sock >= 0) watched.push_back({client->sock, POLLIN, 0});
-  }
-  rfbReleaseClientIterator(clients);
-  bool cut = poll(watched.data(), watched.size(), int(timeout_ms)) > 0;
-  if (watched[0].revents & POLLIN) {
+  pollfd wake{s->wake, POLLIN, 0};
+  bool cut = poll(&wake, 1, int(timeout_ms)) > 0;
+  if (wake.revents & POLLIN) {
     uint64_t count;
     [[maybe_unused]] ssize_t taken = read(s->wake, &count, sizeof count);  // empties it
   }
   return cut;
 }
 
-// A full counter (it never is) would mean a wake is pending anyway.
-void vnc_poke(vnc_state* s) {
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
-}
-
 void vnc_present(vnc_state* s) {
   s->changed.clear();
   frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
+  if (s->changed.empty()) return;
+  sraRegionPtr region = sraRgnCreate();
   for (const frame_rect& r : s->changed) {
-    rfbMarkRectAsModified(s->screen, int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height));
+    sraRegionPtr rect =
+        sraRgnCreateRect(int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height));
+    sraRgnOr(region, rect);
+    sraRgnDestroy(rect);
   }
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    for (vnc_connection* c : s->connections) sraRgnOr(c->changed, region);
+  }
+  sraRgnDestroy(region);
+}
+
+// Hands what changed since the last look to the connection's screen.
+void vnc_mark_changed(vnc_state* s, vnc_connection* c) {
+  sraRegionPtr changed = sraRgnCreate();
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    std::swap(changed, c->changed);
+  }
+  if (!sraRgnEmpty(changed)) rfbMarkRegionAsModified(c->screen, changed);
+  sraRgnDestroy(changed);
+}
+
+// Serves the screen's one client until it has gone; the listener hears when its handshake is
+// done (the client's ClientInit came).
+void vnc_serve_client(vnc_state* s, vnc_connection* c, rfbClientPtr client, uint64_t number) {
+  bool established = false;
+  while (c->screen->clientHead) {
+    vnc_mark_changed(s, c);
+    rfbProcessEvents(c->screen, CLIENT_POLL_USEC);
+    if (!established && c->screen->clientHead && client->state == rfbClientRec::RFB_NORMAL) {
+      established = true;
+      listener_established(number);
+    }
+  }
+}
+
+// There is a screen for every connection the listener holds, so none is missing.
+rfbScreenInfoPtr vnc_take_screen(vnc_state* s) {
+  std::lock_guard<std::mutex> lock(s->mutex);
+  if (s->free_screens.empty()) return nullptr;
+  rfbScreenInfoPtr screen = s->free_screens.back();
+  s->free_screens.pop_back();
+  return screen;
+}
+
+// The listener's handler: one connection, on its own thread.
+void vnc_serve(int fd, uint64_t number) {
+  vnc_state* s = serving;
+  rfbScreenInfoPtr screen = vnc_take_screen(s);
+  if (!screen) {
+    close(fd);
+    return;
+  }
+  vnc_connection c{screen, sraRgnCreate()};
+  // The greeting (and a WebSocket's handshake) goes out here; on failure the library closes fd.
+  rfbClientPtr client = rfbNewClient(screen, fd);
+  if (client) {
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->connections.push_back(&c);
+    }
+    vnc_serve_client(s, &c, client, number);
+  }
+  std::lock_guard<std::mutex> lock(s->mutex);
+  std::erase(s->connections, &c);
+  s->free_screens.push_back(screen);
+  sraRgnDestroy(c.changed);
 }
 
 // 32-bit pixels 0xAARRGGBB in host order, as the framebuffer holds them. No server cursor:
@@ -101,8 +201,6 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   screen->serverFormat.redShift = 16;
   screen->serverFormat.greenShift = 8;
   screen->serverFormat.blueShift = 0;
-  frame_copy_init(&s->shown, options.width, options.height);
-  input_queue_init(&s->input, options.width, options.height);
   screen->frameBuffer = reinterpret_cast<char*>(s->shown.pixels.data());
   screen->screenData = s;
   screen->desktopName = "Tessera";
@@ -111,11 +209,27 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   screen->autoPort = FALSE;
   screen->port = 0;
   screen->ipv6port = 0;
+  screen->maxClientWait = CLIENT_STALL_MS;
   screen->ptrAddEvent = vnc_pointer;
   screen->kbdAddEvent = vnc_key;
   screen->displayHook = vnc_lossless;
   rfbInitServer(screen);
   return screen;
+}
+
+void vnc_screens_start(vnc_state* s, const host_options& options) {
+  frame_copy_init(&s->shown, options.width, options.height);
+  input_queue_init(&s->input, options.width, options.height);
+  for (int i = 0; i < SCREEN_COUNT; i++) s->free_screens.push_back(vnc_screen(s, options));
+}
+
+// Every connection has ended by now (listener_stop waits for them).
+void vnc_screens_stop(vnc_state* s) {
+  for (rfbScreenInfoPtr screen : s->free_screens) {
+    rfbShutdownServer(screen, TRUE);
+    rfbScreenCleanup(screen);
+  }
+  s->free_screens.clear();
 }
 
 std::string vnc_announcement(const host_options& options) {
@@ -136,19 +250,19 @@ int vnc_run(const host_options& options) {
   // The server's own log would fill the terminal; failures show as our own messages.
   rfbLogEnable(0);
   vnc_state state;
-  state.screen = vnc_screen(&state, options);
-  if (!listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT)) {
-    rfbScreenCleanup(state.screen);
-    return LIVE_CANNOT_START;
-  }
   state.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  int status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
-                                  [&] { vnc_present(&state); },
-                                  [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
-                                  [&] { vnc_poke(&state); }, &state.input});
+  vnc_screens_start(&state, options);
+  serving = &state;
+  int status = LIVE_CANNOT_START;
+  if (listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT, vnc_serve)) {
+    status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
+                                [&] { vnc_present(&state); },
+                                [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
+                                [&] { vnc_poke(&state); }, &state.input});
+    listener_stop();
+  }
+  serving = nullptr;
+  vnc_screens_stop(&state);
   close(state.wake);
-  listener_stop();
-  rfbShutdownServer(state.screen, TRUE);
-  rfbScreenCleanup(state.screen);
   return status;
 }

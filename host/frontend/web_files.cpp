@@ -1,11 +1,10 @@
 // Static files over HTTP for the browser page: see web_files.h.
 #include "host/frontend/web_files.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
 #include <sstream>
+#include <vector>
+
+#include "hosted/files.h"
 
 namespace {
 
@@ -64,12 +63,11 @@ std::string web_files_answer(const std::string& root, const std::string& request
   std::string path = target.substr(0, target.find_first_of("?#"));
   if (path == "/") path = "/index.html";
   if (!path_is_plain(path)) return failure("400 Bad Request");
-  // Folders open like files on Linux, so only regular files are served.
-  struct stat info;
-  std::ifstream file(root + path, std::ios::binary);
-  if (stat((root + path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !file) {
+  // Only regular files are served: folders open like files on Linux.
+  std::vector<uint8_t> body;
+  std::string reason;
+  if (!host_file_read(root + path, HOST_WEB_FILE_BYTES_MAX, body, reason)) {
     return failure("404 Not Found");
   }
-  std::string body{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return response("200 OK", type_for(path), body);
+  return response("200 OK", type_for(path), std::string(body.begin(), body.end()));
 }

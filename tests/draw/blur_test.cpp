@@ -68,7 +68,8 @@ TEST_F(blur_fixture, AlphaIsAveragedLikeTheColours) {
 
 TEST_F(blur_fixture, MatchesTheReferenceOnRandomImages) {
   std::mt19937 random(2051);
-  for (auto [radius, width, height] : {std::tuple{2, 9, 7}, {3, 16, 3}, {1, 1, 10}, {4, 5, 5}}) {
+  for (auto [radius, width, height] :
+       {std::tuple{2, 9, 7}, {3, 16, 3}, {1, 1, 10}, {4, 5, 5}, {7, 61, 43}, {255, 300, 20}}) {
     std::vector<uint32_t> image(width * height);
     for (uint32_t& pixel : image) pixel = random();
     std::vector<uint32_t> expected = reference_blur(image, radius, width, height);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosted/files.h"
 #include "tools/assets/assets.h"
 
 namespace {
@@ -38,8 +39,12 @@ class tessera_program : public ::testing::Test {
 
   // Runs the headless front end with `arguments`.
   outcome run(const std::string& arguments) const {
+    return run_plain("--frontend headless " + arguments);
+  }
+  // Runs tessera with `arguments`.
+  outcome run_plain(const std::string& arguments) const {
     std::string said = path("stderr.txt");
-    std::string command = std::string(TESSERA_BINARY) + " --frontend headless " + arguments;
+    std::string command = std::string(TESSERA_BINARY) + " " + arguments;
     int status = std::system((command + " >/dev/null 2>" + said).c_str());
     std::ifstream file(said);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -151,10 +156,59 @@ TEST_F(tessera_program, missing_assets_fall_back_to_a_black_desktop) {
       run("--size 800x600 --assets " + path("nothing") + " --script " + path("black.script"));
   EXPECT_EQ(result.status, 0) << result.said;
   for (const char* name : {"wallpaper.tga", "cursor.tga"}) {
-    EXPECT_NE(result.said.find("tessera: missing asset " + path("nothing") + "/" + name),
+    EXPECT_NE(result.said.find("tessera: asset " + path("nothing") + "/" + name +
+                               " is missing; the run goes on without it\n"),
               std::string::npos)
         << result.said;
   }
+}
+
+// A script or interface text that is no regular file, or too large, ends the run at once with
+// one line; nothing is read forever.
+TEST_F(tessera_program, a_bad_script_or_interface_file_exits_2_with_one_line) {
+  std::filesystem::create_directories(path("folder"));
+  write("huge", "");
+  std::filesystem::resize_file(path("huge"), HOST_TEXT_FILE_BYTES_MAX + 1);  // sparse
+  const std::string too_large =
+      "is larger than " + std::to_string(HOST_TEXT_FILE_BYTES_MAX) + " bytes";
+  const struct {
+    std::string arguments;
+    std::string said;
+  } cases[] = {
+      {"--script " + path("folder"), "script " + path("folder") + " is not a regular file"},
+      {"--script /dev/zero", "script /dev/zero is not a regular file"},
+      {"--script " + path("huge"), "script " + path("huge") + " " + too_large},
+      {"--preview " + path("folder"),
+       "the interface text " + path("folder") + " is not a regular file"},
+      {"--preview /dev/zero", "the interface text /dev/zero is not a regular file"},
+      {"--preview " + path("huge"), "the interface text " + path("huge") + " " + too_large},
+  };
+  for (const auto& c : cases) {
+    std::string shot =
+        c.arguments.rfind("--preview", 0) == 0 ? " --screenshot " + path("p.png") : "";
+    outcome result = run_plain(c.arguments + shot);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_EQ(result.said, "tessera: " + c.said + "\n");
+  }
+}
+
+// A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.
+TEST_F(tessera_program, a_bad_word_is_shown_short_and_escaped) {
+  write("bad.script", "frames 1\nkey \x1b[2J" + std::string(300, 'A') + "\n");
+  outcome result = run("--script " + path("bad.script"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.said, "tessera: " + path("bad.script") +
+                             ":2: key needs a key code from 1 to 65535, not '\\x1B[2J" +
+                             std::string(36, 'A') + "...'\n");
+}
+
+// The kernel's exec passes over a name it does not know; a script says so on stderr.
+TEST_F(tessera_program, a_script_exec_of_an_unknown_program_warns_and_goes_on) {
+  write("exec.script", "frames 1\nexec dbug\nexec console\nframes 1\n");
+  outcome result = run("--script " + path("exec.script"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.said, "tessera: " + path("exec.script") +
+                             ":2: exec: no program is called 'dbug'; the line does nothing\n");
 }
 
 }  // namespace

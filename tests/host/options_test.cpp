@@ -91,6 +91,9 @@ TEST(options, bad_command_lines) {
       {{"--vnc-port", "0"}, "--vnc-port needs a port from 1 to 65535, not '0'"},
       {{"--vnc-port", "65536"}, "--vnc-port needs a port from 1 to 65535, not '65536'"},
       {{"--screenshot", ""}, "--screenshot needs a file name, not ''"},
+      // A bad word shows short, its control bytes escaped.
+      {{"--\x1b[2J\\-option-with-a-name-far-longer-than-anyone-types"},
+       "unknown option '--\\x1B[2J\\x5C-option-with-a-name-far-longer-th...' (see tessera --help)"},
       {{"--frames", "1", "--frames", "2"}, "--frames given twice"},
       {{"--preview", "w.json"}, "--preview needs --screenshot FILE.png"},
       {{"--preview", "w.json", "--screenshot", "w.png", "--script", "s"},

@@ -113,7 +113,7 @@ TEST_F(script, a_missing_file_is_reported) {
   host_script s;
   std::string error;
   EXPECT_FALSE(host_script_load("/nonexistent/t.script", WIDTH, HEIGHT, s, error));
-  EXPECT_EQ(error, "cannot read script /nonexistent/t.script");
+  EXPECT_EQ(error, "script /nonexistent/t.script cannot be read: No such file or directory");
 }
 
 }  // namespace

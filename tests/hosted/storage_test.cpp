@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "hosted/files.h"
 #include "hosted/storage.h"
 
 namespace {
@@ -66,17 +67,34 @@ TEST_F(storage_directory, a_missing_file_gives_address_0_and_says_so) {
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(file.address, 0u);
   EXPECT_EQ(file.length, 0u);
-  EXPECT_NE(said.find("tessera: missing asset " + (directory / "wallpaper.tga").string()),
-            std::string::npos);
+  EXPECT_EQ(said, "tessera: asset " + (directory / "wallpaper.tga").string() +
+                      " is missing; the run goes on without it\n");
 }
 
-TEST_F(storage_directory, a_directory_is_not_a_file) {
-  std::filesystem::create_directories(directory / "wallpaper.tga");
-  put("cursor.tga", "x");
+// A file that is not a regular file, or too large, is named like a missing one and not read:
+// /dev/zero would be read forever, a huge wallpaper whole.
+TEST_F(storage_directory, a_bad_file_gives_address_0_and_says_why) {
+  std::filesystem::create_directories(directory / "folder.tga");
+  std::filesystem::create_symlink("/dev/zero", directory / "zero.tga");
+  put("huge.tga", "");
+  std::filesystem::resize_file(directory / "huge.tga", HOST_ASSET_BYTES_MAX + 1);  // sparse
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"folder.tga", "is not a regular file"},
+      {"zero.tga", "is not a regular file"},
+      {"huge.tga", "is larger than " + std::to_string(HOST_ASSET_BYTES_MAX) + " bytes"},
+  };
   host_storage_start(directory.string(), 640, 480);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(load("wallpaper.tga").address, 0u);
-  ::testing::internal::GetCapturedStderr();
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    storage_file file = load(c.name);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file.address, 0u) << c.name;
+    EXPECT_EQ(said, "tessera: asset " + (directory / c.name).string() + " " + c.reason +
+                        "; the run goes on without it\n");
+  }
 }
 
 TEST(storage_built_in, the_wallpaper_is_made_at_the_screen_size) {

@@ -1,18 +1,25 @@
 #include "host/frontend/listener.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,6 +68,48 @@ std::string read_all(int fd) {
   return text;
 }
 
+// The VNC side of the listener in these tests: each connection handed on is kept, unread, until
+// it ends; the test may take its descriptor.
+// True when the other side closes the connection within `ms` (what it sent first is passed over).
+bool closed_within(int fd, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char buffer[256];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, int(std::max<int64_t>(left.count(), 0))) <= 0) return false;
+    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
+struct handed_on {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> fds;  // connections handed on and not yet taken
+  int running = 0;       // handlers not returned yet
+  std::atomic<bool> establish{
+      false};  // handlers say at once that their viewer finished its handshake
+};
+handed_on handed;
+
+void keep_connection(int fd, uint64_t number) {
+  if (handed.establish) listener_established(number);
+  {
+    std::lock_guard<std::mutex> lock(handed.mutex);
+    handed.fds.push_back(fd);
+    handed.running++;
+    handed.changed.notify_all();
+  }
+  // Waits, without reading, until either side ends the connection.
+  pollfd ended{fd, POLLRDHUP, 0};
+  while (poll(&ended, 1, -1) == 1 && ended.revents == 0) {
+  }
+  std::lock_guard<std::mutex> lock(handed.mutex);
+  handed.running--;
+  handed.changed.notify_all();
+}
+
 struct Listener : ::testing::Test {
   std::filesystem::path root;
   uint16_t port = free_port();
@@ -69,20 +118,28 @@ struct Listener : ::testing::Test {
     char pattern[] = "/tmp/tessera-listener-XXXXXX";
     root = mkdtemp(pattern);
     std::ofstream(root / "index.html") << "the page";
-    ASSERT_TRUE(listener_start("127.0.0.1", port, root.string()));
+    handed.establish = false;
+    ASSERT_TRUE(listener_start("127.0.0.1", port, root.string(), keep_connection));
   }
   void TearDown() override {
     listener_stop();
+    EXPECT_EQ(handed.running, 0) << "listener_stop returned before a handler did";
+    for (int fd : take_vnc()) close(fd);
     std::filesystem::remove_all(root);
+  }
+  static std::vector<int> take_vnc() {
+    std::lock_guard<std::mutex> lock(handed.mutex);
+    std::vector<int> taken;
+    taken.swap(handed.fds);
+    return taken;
   }
   // The connections handed to the VNC server within a few seconds.
   std::vector<int> wait_for_vnc() {
-    for (int i = 0; i < 300; i++) {
-      std::vector<int> taken = listener_take_vnc();
-      if (!taken.empty()) return taken;
-      std::this_thread::sleep_for(10ms);
-    }
-    return {};
+    std::unique_lock<std::mutex> lock(handed.mutex);
+    handed.changed.wait_for(lock, 3s, [] { return !handed.fds.empty(); });
+    std::vector<int> taken;
+    taken.swap(handed.fds);
+    return taken;
   }
 };
 
@@ -94,7 +151,7 @@ TEST_F(Listener, AnswersAPageRequest) {
   close(fd);
   EXPECT_EQ(response.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << response;
   EXPECT_EQ(response.substr(response.size() - 8), "the page");
-  EXPECT_TRUE(listener_take_vnc().empty());
+  EXPECT_TRUE(take_vnc().empty());
 }
 
 TEST_F(Listener, AnswersARequestThatComesInParts) {
@@ -116,7 +173,7 @@ TEST_F(Listener, SilentConnectionHoldsUpNoPageRequest) {
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(read_all(fd).rfind("HTTP/1.0 200 OK", 0), 0u);
-  EXPECT_TRUE(listener_take_vnc().empty()) << "the page waited for the silent connection";
+  EXPECT_TRUE(take_vnc().empty()) << "the page waited for the silent connection";
   close(fd);
   close(silent);
 }
@@ -147,6 +204,118 @@ TEST_F(Listener, HandsASilentClientToTheVncServer) {
   close(fd);
 }
 
+// A VNC viewer never speaks first: bytes that are not a page request end the connection unread.
+TEST_F(Listener, ClosesAConnectionThatSpeaksFirstWithoutARequest) {
+  int fd = connect_to("127.0.0.1", port);
+  ASSERT_GE(fd, 0);
+  send_text(fd, "RFB 003.008\n");
+  EXPECT_TRUE(closed_within(fd, 2000));
+  EXPECT_TRUE(take_vnc().empty());
+  close(fd);
+}
+
+std::vector<int> connect_many(uint16_t port, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; i++) fds.push_back(connect_to("127.0.0.1", port));
+  return fds;
+}
+
+void close_all(const std::vector<int>& fds) {
+  for (int fd : fds) close(fd);
+}
+
+// Connections that never finish a handshake cannot keep a viewer out: the newest takes the
+// place of the oldest.
+TEST_F(Listener, ANewConnectionTakesThePlaceOfTheOldestUnfinishedOne) {
+  std::vector<int> idle = connect_many(port, LISTENER_CONNECTION_LIMIT);
+  std::this_thread::sleep_for(100ms);  // all of them accepted before the next one
+  int newest = connect_to("127.0.0.1", port);
+  ASSERT_GE(newest, 0);
+  EXPECT_TRUE(closed_within(idle[0], 2000));
+  EXPECT_FALSE(closed_within(idle[1], 0));
+  send_text(newest, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(read_all(newest).rfind("HTTP/1.0 200 OK", 0), 0u);
+  close(newest);
+  close_all(idle);
+}
+
+TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
+  handed.establish = true;
+  std::vector<int> viewers = connect_many(port, LISTENER_CONNECTION_LIMIT);
+  {
+    std::unique_lock<std::mutex> lock(handed.mutex);
+    ASSERT_TRUE(handed.changed.wait_for(
+        lock, 5s, [] { return handed.running == LISTENER_CONNECTION_LIMIT; }));
+  }
+  int extra = connect_to("127.0.0.1", port);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(closed_within(extra, 2000));
+  for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
+  close(extra);
+  close_all(viewers);
+}
+
+// Descriptors to fill the table up to `below` (exclusive) under a raised soft limit; restores
+// the limit when destroyed. Empty when the hard limit does not allow it.
+struct descriptor_filler {
+  rlimit saved{};
+  std::vector<int> fds;
+  bool raised = false;
+  explicit descriptor_filler(rlim_t limit) {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    if (saved.rlim_max < limit) return;
+    rlimit wanted{limit, saved.rlim_max};
+    raised = setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+  }
+  void fill_below(int below) {
+    for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY)) {
+      fds.push_back(fd);
+      if (fd >= below - 1) break;
+    }
+  }
+  ~descriptor_filler() {
+    close_all(fds);
+    if (raised) setrlimit(RLIMIT_NOFILE, &saved);
+  }
+};
+
+// The VNC library waits on its sockets with select: a connection whose descriptor select cannot
+// take is closed at once instead of crashing the program.
+TEST_F(Listener, ClosesAConnectionBeyondFdSetsize) {
+  descriptor_filler filler(FD_SETSIZE + 64);
+  if (!filler.raised) GTEST_SKIP() << "the descriptor limit cannot be raised past FD_SETSIZE";
+  filler.fill_below(FD_SETSIZE);
+  int fd = connect_to("127.0.0.1", port);  // its own descriptor is FD_SETSIZE, the server's above
+  ASSERT_GE(fd, FD_SETSIZE);
+  EXPECT_TRUE(closed_within(fd, 2000));
+  EXPECT_TRUE(take_vnc().empty());
+  close(fd);
+}
+
+// Out of descriptors, accept fails for as long as the connection waits: the listener must pause
+// between tries, not spin on them.
+TEST_F(Listener, BacksOffWhileAcceptFails) {
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  descriptor_filler filler(0);
+  filler.fill_below(1 << 20);  // every descriptor the limit allows
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(500ms);
+  getrusage(RUSAGE_SELF, &after);
+  auto busy_us = [](const rusage& r) {
+    return int64_t(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec +
+           r.ru_stime.tv_usec;
+  };
+  EXPECT_LT(busy_us(after) - busy_us(before), 200000) << "the accept thread spins";
+  close(client);
+}
+
 TEST_F(Listener, ListensOnItsAddressOnly) {
   int other = connect_to("127.0.0.2", port);  // loopback too, but not the address given
   EXPECT_LT(other, 0);
@@ -154,7 +323,7 @@ TEST_F(Listener, ListensOnItsAddressOnly) {
 }
 
 TEST_F(Listener, OneListenerPerProcess) {
-  EXPECT_FALSE(listener_start("127.0.0.1", free_port(), root.string()));
+  EXPECT_FALSE(listener_start("127.0.0.1", free_port(), root.string(), keep_connection));
   int fd = connect_to("127.0.0.1", port);  // the first one goes on
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\n\r\n");
@@ -171,7 +340,7 @@ TEST(ListenerStart, FailsOnAPortInUse) {
   ASSERT_EQ(listen(fd, 1), 0);
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  EXPECT_FALSE(listener_start("127.0.0.1", ntohs(address.sin_port), "/tmp"));
+  EXPECT_FALSE(listener_start("127.0.0.1", ntohs(address.sin_port), "/tmp", keep_connection));
   close(fd);
   listener_stop();
 }
