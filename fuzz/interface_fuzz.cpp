@@ -1,6 +1,7 @@
 // The create hook's interface steps on fuzzed input: squeeze, interface_compile, frame and element
 // drawing, and every element redrawn hovered, on a window of fuzzed size. The first four bytes
-// give the window's width and height, the rest is the interface text.
+// give the window's width and height, the rest is the interface text. The core runs on the tests'
+// in-process kernel, its pages from here.
 //
 // Overruns fault or are found: the text and the window's pixels end at guard pages; every page
 // block of the kernel (element lists, submenu windows) has a guard page behind it and a pattern
@@ -16,6 +17,7 @@
 #include "interface/interface.h"
 #include "interface/json.h"
 #include "kernel/kernel_interface.h"
+#include "support/test_kernel.h"
 
 namespace {
 
@@ -28,29 +30,13 @@ struct page_block {
 };
 
 std::vector<page_block> blocks;
-uint8_t task_record[128];
 
-void* fuzz_alloc_page(uint64_t count) {
-  if (count == 0) return nullptr;
-  guarded_buffer buffer = guarded_alloc((count + 1) * PAGE_BYTES);
+// The test kernel's pages, each block behind a pattern page and before a guard page.
+void* guarded_take(uint64_t bytes) {
+  guarded_buffer buffer = guarded_alloc(bytes + PAGE_BYTES);
   memset(buffer.data, GUARDED_FRONT, PAGE_BYTES);
-  blocks.push_back(page_block{buffer, buffer.data + PAGE_BYTES, count * PAGE_BYTES});
+  blocks.push_back(page_block{buffer, buffer.data + PAGE_BYTES, bytes});
   return blocks.back().pages;
-}
-
-uint64_t fuzz_task_id() {
-  return 2;
-}
-uint8_t* fuzz_task() {
-  return task_record;
-}
-
-kernel_interface fuzz_kernel() {
-  kernel_interface table{};
-  table.memory_alloc_page = fuzz_alloc_page;
-  table.task_id_current = fuzz_task_id;
-  table.task_current = fuzz_task;
-  return table;
 }
 
 const page_block* block_of(const void* pages) {
@@ -58,6 +44,12 @@ const page_block* block_of(const void* pages) {
     if (b.pages == pages) return &b;
   }
   abort();  // every list and submenu pixel buffer comes from the kernel
+}
+
+void guarded_give(void* pages, uint64_t) {
+  page_block* b = const_cast<page_block*>(block_of(pages));
+  guarded_free(b->buffer);
+  blocks.erase(blocks.begin() + (b - blocks.data()));
 }
 
 void check_zero_after(const void* pages, uint64_t used) {
@@ -129,6 +121,11 @@ void run(uint16_t width, uint16_t height, guarded_buffer& text) {
 
 }  // namespace
 
+// A misuse of the kernel is a fault the fuzzer has found.
+void test_kernel_misuse(const char*) {
+  abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return -1;
   uint16_t width = uint16_t((data[0] | data[1] << 8) & WINDOW_SIZE_MASK);
@@ -137,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4) memcpy(text.data, data + 4, size - 4);
   text.data[size - 4] = 0;
 
-  kernel_interface table = fuzz_kernel();
-  kernel = &table;
-  task_record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;
+  test_kernel& k = test_kernel_start(1, 1);
+  k.pages = {guarded_take, guarded_give};
+  test_kernel_set_task(2, TASK_RECORD_FLAG_SHARED_SPACE);
   std::vector<uint8_t> arena(OBJECT_ARENA_PAGES * PAGE_BYTES, 0);
   std::vector<uint8_t> list(OBJECT_LIST_PAGES * PAGE_BYTES, 0);
   object_reset(reinterpret_cast<object*>(arena.data()), reinterpret_cast<object**>(list.data()));
@@ -148,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   object_reset(nullptr, nullptr);
   kernel = nullptr;
-  for (page_block& b : blocks) guarded_free(b.buffer);
-  blocks.clear();
+  test_kernel_stop();
   guarded_free(text);
   return 0;
 }

@@ -1,17 +1,16 @@
-// The interface preview: the core's own create hook runs on a small in-process kernel (pages from
-// the C heap, one client task that shares the system's address space), then the window and its
-// submenu windows are copied side by side into one picture. Start at preview_run.
+// The interface preview: the core's own create hook runs for a client task of the hosted kernel,
+// started in virtual time without the rest of the system, then the window and its submenu windows
+// are copied side by side into one picture. Start at preview_run.
 #include "host/preview.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/object/object.h"
 #include "host/png.h"
 #include "hosted/files.h"
+#include "hosted/kernel.h"
 #include "hosted/quote.h"
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
@@ -19,60 +18,37 @@
 
 namespace {
 
-constexpr uint64_t PREVIEW_TASK_ID = 2;  // the client; the system itself would be 1
-constexpr uint32_t SUBMENU_GAP = 4;      // transparent columns before each submenu window
+constexpr uint32_t SUBMENU_GAP = 4;  // transparent columns before each submenu window
 
-// The kernel the preview runs on: only what object creation and the create hook ask for.
-struct preview_kernel {
-  kernel_interface table{};
-  uint8_t task_record[128]{};
-  std::vector<void*> pages;
-};
-
-preview_kernel* current;
-
-void* preview_alloc(uint64_t count) {
-  if (count == 0) return nullptr;
-  void* pages = std::aligned_alloc(PAGE_BYTES, count * PAGE_BYTES);
-  if (!pages) return nullptr;
-  std::memset(pages, 0, count * PAGE_BYTES);
-  current->pages.push_back(pages);
-  return pages;
+// The hosted kernel in virtual time with the object store on its pages: all that object creation
+// and the create hook ask for. False when the host refuses the kernel its pages (it said why).
+bool preview_kernel_start() {
+  host_kernel_config config;
+  config.virtual_time = true;
+  kernel_interface* table = host_kernel_start(config);
+  if (!table) return false;
+  kernel = table;
+  object_reset(static_cast<object*>(table->memory_alloc_page(OBJECT_ARENA_PAGES)),
+               static_cast<object**>(table->memory_alloc_page(OBJECT_LIST_PAGES)));
+  return true;
 }
 
-// The create hook gives back the pages of its copy of the interface text.
-uint64_t preview_release(void* pages, uint64_t) {
-  auto held = std::find(current->pages.begin(), current->pages.end(), pages);
-  if (held == current->pages.end()) return 0;
-  current->pages.erase(held);
-  std::free(pages);
-  return 1;
-}
-
-uint64_t preview_task_id() {
-  return PREVIEW_TASK_ID;
-}
-uint8_t* preview_task() {
-  return current->task_record;
-}
-
-void preview_kernel_start(preview_kernel& k) {
-  current = &k;
-  k.table.memory_alloc_page = preview_alloc;
-  k.table.memory_release_page = preview_release;
-  k.table.task_id_current = preview_task_id;
-  k.table.task_current = preview_task;
-  k.task_record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;
-  kernel = &k.table;
-  object_reset(static_cast<object*>(preview_alloc(OBJECT_ARENA_PAGES)),
-               static_cast<object**>(preview_alloc(OBJECT_LIST_PAGES)));
-}
-
-void preview_kernel_stop(preview_kernel& k, kernel_interface* previous) {
+void preview_kernel_stop(kernel_interface* previous) {
   object_reset(nullptr, nullptr);
+  host_kernel_stop();
   kernel = previous;
-  for (void* pages : k.pages) std::free(pages);
-  current = nullptr;
+}
+
+// The create hook as a client task calls it, in a task of its own.
+const object* preview_window(uint16_t width, uint16_t height, const std::vector<uint8_t>& text) {
+  client_descriptor descriptor{};
+  descriptor.width = width;
+  descriptor.height = height;
+  descriptor.properties = reinterpret_cast<uint64_t>(text.data());
+  host_task_bind_thread(host_task_add());
+  hook_create(&descriptor);
+  host_task_bind_thread(HOST_SYSTEM_TASK);
+  return object_find_by_id(descriptor.id);
 }
 
 // The window and, in the order of their options, its submenu windows.
@@ -127,14 +103,8 @@ int preview_run(const char* json_path, uint16_t width, uint16_t height, const ch
   }
   text.push_back(0);  // the create hook reads the text up to its zero byte
   kernel_interface* previous = kernel;
-  preview_kernel k;
-  preview_kernel_start(k);
-  client_descriptor descriptor{};
-  descriptor.width = width;
-  descriptor.height = height;
-  descriptor.properties = reinterpret_cast<uint64_t>(text.data());
-  hook_create(&descriptor);
-  const object* window = object_find_by_id(descriptor.id);
+  if (!preview_kernel_start()) return 2;
+  const object* window = preview_window(width, height, text);
   int result = 2;
   if (window) {
     result = preview_write(window, png_path);
@@ -142,6 +112,6 @@ int preview_run(const char* json_path, uint16_t width, uint16_t height, const ch
     std::fprintf(stderr, "tessera: no window of %ux%u pixels can be made\n", unsigned(width),
                  unsigned(height));
   }
-  preview_kernel_stop(k, previous);
+  preview_kernel_stop(previous);
   return result;
 }

@@ -34,6 +34,67 @@ void expect_rect(const element_rectangle& r, int16_t id, int16_t x, int16_t y, u
   EXPECT_EQ(r.height, h);
 }
 
+// Every field the compiler writes into one element, as a row of a table of expected lists; the
+// fields a type lacks stay zero (a header has a name and a size only, a control no text).
+struct element_row {
+  uint64_t offset;
+  uint8_t type;
+  uint8_t size;
+  int16_t id = 0;
+  int16_t x = 0;
+  int16_t y = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t alignment = 0;
+  std::string text = "";
+  bool submenu = false;  // the option names a submenu window
+  uint8_t flags = 0;     // the rectangle's flags and reserved bytes
+  uint8_t reserved = 0;
+  bool operator==(const element_row&) const = default;
+};
+
+void PrintTo(const element_row& r, std::ostream* os) {
+  *os << "{" << r.offset << ", type " << int(r.type) << ", size " << int(r.size) << ", id " << r.id
+      << ", " << r.x << "," << r.y << " " << r.width << "x" << r.height << ", align "
+      << int(r.alignment) << ", \"" << r.text << "\"" << (r.submenu ? ", submenu" : "")
+      << ", flags " << int(r.flags) << ", reserved " << int(r.reserved) << "}";
+}
+
+element_row row_at(const uint8_t* list, uint64_t offset) {
+  element_row row{offset, list[offset], list[offset + 1]};
+  if (row.type == ELEMENT_TYPE_HEADER) {
+    auto& header = *reinterpret_cast<const element_header*>(list + offset);
+    row.text = text_of(header.name, header.name_length);
+    return row;
+  }
+  const element_rectangle& r = rect_at(list, offset);
+  row.id = r.id;
+  row.x = r.x;
+  row.y = r.y;
+  row.width = r.width;
+  row.height = r.height;
+  row.flags = r.flags;
+  row.reserved = r.reserved;
+  if (row.type == ELEMENT_TYPE_LABEL || row.type == ELEMENT_TYPE_BUTTON) {
+    row.alignment = label_at(list, offset).alignment;
+    row.text = text_of(label_at(list, offset).text, label_at(list, offset).text_length);
+  }
+  if (row.type == ELEMENT_TYPE_MENU_OPTION || row.type == ELEMENT_TYPE_SUBMENU_OPTION) {
+    const element_option& option = option_at(list, offset);
+    row.alignment = option.alignment;
+    row.text = text_of(option.text, option.text_length);
+    row.submenu = option.submenu_id != 0;
+  }
+  return row;
+}
+
+// The rows of a whole list, in order.
+std::vector<element_row> rows_of(const uint8_t* list) {
+  std::vector<element_row> rows;
+  for (const element_at& e : elements_of(list)) rows.push_back(row_at(list, e.offset));
+  return rows;
+}
+
 using compile_test = interface_test;
 
 TEST_F(compile_test, worked_example_list) {
@@ -47,44 +108,21 @@ TEST_F(compile_test, worked_example_list) {
   EXPECT_EQ(element_list_bytes(list), 750u);
   EXPECT_EQ(list[749], 0);
   EXPECT_EQ(test_kernel_current().allocations.at(const_cast<uint8_t*>(list)), 1u);
-  EXPECT_EQ(elements_of(list), (std::vector<element_at>{{0, ELEMENT_TYPE_HEADER},
-                                                        {35, ELEMENT_TYPE_CONTROL_CLOSE},
-                                                        {49, ELEMENT_TYPE_CONTROL_MAXIMIZE},
-                                                        {63, ELEMENT_TYPE_CONTROL_MINIMIZE},
-                                                        {77, ELEMENT_TYPE_LABEL},
-                                                        {317, ELEMENT_TYPE_BUTTON},
-                                                        {557, ELEMENT_TYPE_MENU_OPTION},
-                                                        {653, ELEMENT_TYPE_MENU_OPTION}}));
-
-  auto& header = *reinterpret_cast<const element_header*>(list);
-  EXPECT_EQ(header.size, 35);
-  EXPECT_EQ(text_of(header.name, header.name_length), "Hello");
-  expect_rect(rect_at(list, 35), 0, 281, 0, 20, 20);
-  expect_rect(rect_at(list, 49), 0, 261, 0, 20, 20);
-  expect_rect(rect_at(list, 63), 0, 241, 0, 20, 20);
-  EXPECT_EQ(rect_at(list, 35).size, 14);
-
-  expect_rect(label_at(list, 77).rectangle, 0, 6, 31, 100, 20);
-  EXPECT_EQ(label_at(list, 77).rectangle.size, 240);
-  EXPECT_EQ(label_at(list, 77).alignment, 0);
-  EXPECT_EQ(text_of(label_at(list, 77).text, label_at(list, 77).text_length), "abc");
-  expect_rect(label_at(list, 317).rectangle, 0, 242, 177, 50, 20);
-  EXPECT_EQ(label_at(list, 317).alignment, 1);
-  EXPECT_EQ(text_of(label_at(list, 317).text, label_at(list, 317).text_length), "OK");
-
-  const element_option& file = option_at(list, 557);
-  expect_rect(file.rectangle, 3, 1, 21, 36, 20);
-  EXPECT_EQ(file.rectangle.size, 96);
-  EXPECT_EQ(file.alignment, 1);
-  EXPECT_EQ(file.submenu_id, 0u);
-  EXPECT_EQ(text_of(file.text, file.text_length), "File");
-  const element_option& edit = option_at(list, 653);
-  expect_rect(edit.rectangle, 4, 37, 21, 38, 20);
-  EXPECT_EQ(text_of(edit.text, edit.text_length), "Edit");
+  EXPECT_EQ(rows_of(list),
+            (std::vector<element_row>{
+                {0, ELEMENT_TYPE_HEADER, 35, 0, 0, 0, 0, 0, 0, "Hello"},
+                {35, ELEMENT_TYPE_CONTROL_CLOSE, 14, 0, 281, 0, 20, 20},
+                {49, ELEMENT_TYPE_CONTROL_MAXIMIZE, 14, 0, 261, 0, 20, 20},
+                {63, ELEMENT_TYPE_CONTROL_MINIMIZE, 14, 0, 241, 0, 20, 20},
+                {77, ELEMENT_TYPE_LABEL, 240, 0, 6, 31, 100, 20, 0, "abc"},
+                {317, ELEMENT_TYPE_BUTTON, 240, 0, 242, 177, 50, 20, ELEMENT_ALIGN_CENTER, "OK"},
+                {557, ELEMENT_TYPE_MENU_OPTION, 96, 3, 1, 21, 36, 20, ELEMENT_ALIGN_CENTER, "File"},
+                {653, ELEMENT_TYPE_MENU_OPTION, 96, 4, 37, 21, 38, 20, ELEMENT_ALIGN_CENTER, "Edit",
+                 true}}));
   EXPECT_NE(object_flags(o) & OBJECT_FLAG_HEADER, 0);
 
   // The submenu window: its own hidden object, 50 x 32, with two rows and the end byte at 192.
-  object* s = object_find_by_id(edit.submenu_id);
+  object* s = object_find_by_id(option_at(list, 653).submenu_id);
   ASSERT_NE(s, nullptr);
   EXPECT_NE(s, o);
   EXPECT_EQ(s->width, 50);
@@ -95,15 +133,11 @@ TEST_F(compile_test, worked_example_list) {
   ASSERT_NE(s->base_address, nullptr);
   const uint8_t* rows = object_elements(s);
   ASSERT_NE(rows, nullptr);
-  EXPECT_EQ(elements_of(rows), (std::vector<element_at>{{0, ELEMENT_TYPE_SUBMENU_OPTION},
-                                                        {96, ELEMENT_TYPE_SUBMENU_OPTION}}));
+  EXPECT_EQ(rows_of(rows),
+            (std::vector<element_row>{
+                {0, ELEMENT_TYPE_SUBMENU_OPTION, 96, 9, 6, 0, 44, 16, 0, "Copy"},
+                {96, ELEMENT_TYPE_SUBMENU_OPTION, 96, 10, 6, 16, 44, 16, 0, "Paste"}}));
   EXPECT_EQ(element_list_bytes(rows), 193u);
-  expect_rect(option_at(rows, 0).rectangle, 9, 6, 0, 44, 16);
-  expect_rect(option_at(rows, 96).rectangle, 10, 6, 16, 44, 16);
-  EXPECT_EQ(option_at(rows, 0).alignment, 0);
-  EXPECT_EQ(option_at(rows, 96).submenu_id, 0u);
-  EXPECT_EQ(text_of(option_at(rows, 0).text, option_at(rows, 0).text_length), "Copy");
-  EXPECT_EQ(text_of(option_at(rows, 96).text, option_at(rows, 96).text_length), "Paste");
   // Window list, submenu pixels and submenu list: one page each, nothing else.
   EXPECT_EQ(test_kernel_current().pages_in_use - pages_before, 1u + 2u + 1u);
 }
@@ -244,15 +278,16 @@ TEST_F(compile_test, menu_options_side_by_side_and_escapes_kept) {
       &w.o,
       R"({"menu":{"option":{"value":"a\u00e9"},"option":{"id":5},"option":{"value":""},"x":1},)"
       R"("menu":{"option":{"value":"Edit","value":"Fil","id":70000}}})");
-  ASSERT_EQ(elements_of(list).size(), 4u);
-  const element_option& escaped = option_at(list, 0);
-  EXPECT_EQ(text_of(escaped.text, escaped.text_length), "a\\u00e9");
-  expect_rect(escaped.rectangle, 0, 1, 21, 66, 20);
-  expect_rect(option_at(list, 96).rectangle, 5, 67, 21, 0, 20);  // no value: 0 wide
-  expect_rect(option_at(list, 192).rectangle, 0, 67, 21, 12, 20);
-  // A second menu starts again at x 1; inside an option the last value counts.
-  expect_rect(option_at(list, 288).rectangle, int16_t(70000 & 0xFFFF), 1, 21, 16 + 12, 20);
-  EXPECT_EQ(text_of(option_at(list, 288).text, option_at(list, 288).text_length), "Fil");
+  // The second option has no value: 0 wide. A second menu starts again at x 1; inside an option
+  // the last value counts.
+  constexpr uint8_t MENU = ELEMENT_TYPE_MENU_OPTION;
+  constexpr uint8_t CENTER = ELEMENT_ALIGN_CENTER;
+  EXPECT_EQ(rows_of(list),
+            (std::vector<element_row>{
+                {0, MENU, 96, 0, 1, 21, 66, 20, CENTER, "a\\u00e9"},
+                {96, MENU, 96, 5, 67, 21, 0, 20, CENTER, ""},
+                {192, MENU, 96, 0, 67, 21, 12, 20, CENTER, ""},
+                {288, MENU, 96, int16_t(70000 & 0xFFFF), 1, 21, 16 + 12, 20, CENTER, "Fil"}}));
 }
 
 TEST_F(compile_test, text_without_pairs_gives_the_end_byte_alone) {
@@ -290,12 +325,10 @@ TEST_F(compile_test, submenu_rows_agree_with_the_measured_window) {
   EXPECT_EQ(s->width, 38 + 12);      // "Paste" is 38 pixels wide
   EXPECT_EQ(s->height, 3 * 16);
   const uint8_t* rows = object_elements(s);
-  ASSERT_EQ(elements_of(rows).size(), 3u);
-  expect_rect(option_at(rows, 0).rectangle, 1, 6, 0, 44, 16);
-  expect_rect(option_at(rows, 96).rectangle, 0, 6, 16, 44, 16);
-  expect_rect(option_at(rows, 192).rectangle, 0, 6, 32, 44, 16);
-  EXPECT_EQ(text_of(option_at(rows, 96).text, option_at(rows, 96).text_length), "Paste");
-  EXPECT_EQ(option_at(rows, 96).submenu_id, 0u);
+  EXPECT_EQ(rows_of(rows), (std::vector<element_row>{
+                               {0, ELEMENT_TYPE_SUBMENU_OPTION, 96, 1, 6, 0, 44, 16, 0, ""},
+                               {96, ELEMENT_TYPE_SUBMENU_OPTION, 96, 0, 6, 16, 44, 16, 0, "Paste"},
+                               {192, ELEMENT_TYPE_SUBMENU_OPTION, 96, 0, 6, 32, 44, 16, 0, ""}}));
   EXPECT_EQ(element_list_bytes(rows), 3u * 96u + 1u);
 }
 

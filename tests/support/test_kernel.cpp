@@ -1,14 +1,23 @@
+// The in-process kernel's services and its start. Start reading at test_kernel_start.
 #include "support/test_kernel.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include <gtest/gtest.h>
-
 namespace {
 
 test_kernel* current;
+
+void* heap_take(uint64_t bytes) {
+  void* address = std::aligned_alloc(PAGE_BYTES, bytes);
+  std::memset(address, 0, bytes);
+  return address;
+}
+
+void heap_give(void* address, uint64_t) {
+  std::free(address);
+}
 
 // Client tasks (threads) call into the kernel at the same time as the main loop: the page
 // accounting and the logs are kept under one lock.
@@ -24,8 +33,7 @@ void* alloc_page(uint64_t pages) {
   if (current->before_alloc) current->before_alloc(pages);
   std::lock_guard<std::mutex> hold(kernel_mutex);
   if (pages == 0 || current->pages_in_use + pages > current->page_limit) return nullptr;
-  void* address = std::aligned_alloc(PAGE_BYTES, pages * PAGE_BYTES);
-  std::memset(address, 0, pages * PAGE_BYTES);
+  void* address = current->pages.take(pages * PAGE_BYTES);
   current->pages_in_use += pages;
   current->allocations[address] = pages;
   __atomic_fetch_sub(&current->table.page_available, pages, __ATOMIC_RELAXED);
@@ -36,14 +44,15 @@ uint64_t release_page(void* address, uint64_t pages) {
   std::lock_guard<std::mutex> hold(kernel_mutex);
   auto found = current->allocations.find(address);
   if (found == current->allocations.end()) {
-    ADD_FAILURE() << "memory_release_page of an address never allocated";
+    test_kernel_misuse("memory_release_page of an address never allocated");
     return 0;
   }
-  EXPECT_EQ(found->second, pages) << "memory_release_page with another page count";
-  current->pages_in_use -= found->second;
-  __atomic_fetch_add(&current->table.page_available, found->second, __ATOMIC_RELAXED);
+  uint64_t held = found->second;
+  if (held != pages) test_kernel_misuse("memory_release_page with another page count");
+  current->pages_in_use -= held;
+  __atomic_fetch_add(&current->table.page_available, held, __ATOMIC_RELAXED);
   current->allocations.erase(found);
-  std::free(address);
+  current->pages.give(address, held * PAGE_BYTES);
   return 1;
 }
 
@@ -108,12 +117,10 @@ storage_file load(uint64_t, const char* name, uint64_t length) {
 }  // namespace
 
 test_kernel& test_kernel_start(uint16_t width, uint16_t height) {
-  if (current) {
-    for (auto& [address, pages] : current->allocations) std::free(address);
-    delete current;
-  }
+  test_kernel_stop();
   current = new test_kernel();
   test_kernel& k = *current;
+  k.pages = {heap_take, heap_give};
   std::memset(&k.table, 0, sizeof k.table);
   k.framebuffer.assign(uint64_t(width) * height, 0);
   k.table.time_sleep = sleep;
@@ -146,6 +153,14 @@ test_kernel& test_kernel_start(uint16_t width, uint16_t height) {
 
 test_kernel& test_kernel_current() {
   return *current;
+}
+
+void test_kernel_stop() {
+  if (!current) return;
+  for (auto& [address, pages] : current->allocations)
+    current->pages.give(address, pages * PAGE_BYTES);
+  delete current;
+  current = nullptr;
 }
 
 void test_kernel_set_task(uint64_t id, uint8_t record_flags) {

@@ -1,6 +1,7 @@
-// An in-process kernel for unit and scenario tests: pages from the C heap with accounting, a
-// framebuffer in memory, files from a map, manual time, and logs of everything the core asks of
-// it (exec, messages, task_close, memory_share). Start each test with test_kernel_start.
+// An in-process kernel for unit and scenario tests, the frame benchmarks and the interface fuzz
+// target: pages with accounting (from the C heap unless its user brings its own), a framebuffer in
+// memory, files from a map, manual time, and logs of everything the core asks of it (exec,
+// messages, task_close, memory_share). Start each test with test_kernel_start.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,12 @@ struct test_kernel_share {
   uint64_t pages;
 };
 
+// Where a kernel's pages come from and go back to, zero-filled and page-aligned.
+struct test_page_source {
+  void* (*take)(uint64_t bytes);
+  void (*give)(void* address, uint64_t bytes);
+};
+
 struct test_kernel {
   kernel_interface table;
   uint64_t hook_table_entries[8];
@@ -43,12 +50,20 @@ struct test_kernel {
   std::function<void(uint64_t pages)> before_alloc;
   uint64_t sleeps = 0;
   std::map<void*, uint64_t> allocations;  // address -> pages
+  test_page_source pages;                 // the C heap; set it before the first allocation
 };
 
 // Resets the kernel for a screen of width x height and points the core's `kernel` at its table.
 // The calling thread becomes task 1, the system's own.
 test_kernel& test_kernel_start(uint16_t width, uint16_t height);
 test_kernel& test_kernel_current();
+// Gives every page back to its source and leaves no kernel current (test_kernel_start does this
+// for the kernel before it).
+void test_kernel_stop();
+
+// How a misuse of the kernel (releasing pages it never gave, say) is reported; each user of the
+// kernel defines it: the tests through GoogleTest, the fuzz target by aborting.
+void test_kernel_misuse(const char* what);
 
 // The calling thread acts as task `id`; `record_flags` is byte 82 of its task record.
 void test_kernel_set_task(uint64_t id, uint8_t record_flags = 0);
