@@ -19,7 +19,7 @@ if ! [[ "$minutes" =~ ^[1-9][0-9]{0,3}$ ]]; then
   exit 2
 fi
 if ! command -v clang++ >/dev/null; then
-  echo "clang++ is missing: scripts/deps.sh installs it (Debian packages clang, libclang-rt-14-dev)" >&2
+  echo "clang++ is missing: scripts/deps.sh installs it (Debian packages clang, libclang-rt-dev)" >&2
   exit 1
 fi
 

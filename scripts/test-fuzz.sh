@@ -15,7 +15,7 @@ seed=${TESSERA_FUZZ_SEED:-1}
 hang_seconds=120
 
 if ! command -v clang++ >/dev/null; then
-  echo "clang++ is missing: scripts/deps.sh installs it (Debian packages clang, libclang-rt-14-dev)" >&2
+  echo "clang++ is missing: scripts/deps.sh installs it (Debian packages clang, libclang-rt-dev)" >&2
   exit 1
 fi
 

@@ -60,4 +60,13 @@ TEST(AssetsTool, PictureBecomesAnUprightWallpaperOfTheScreenSize) {
   std::filesystem::remove_all(directory);
 }
 
+// An option is never taken for the folder to write into: --help prints the usage and writes
+// nothing, an unknown option is an error.
+TEST(AssetsTool, OptionsAreNeverFolders) {
+  EXPECT_EQ(run("--help >/dev/null"), 0);
+  EXPECT_FALSE(std::filesystem::exists("--help"));
+  EXPECT_EQ(run("--size 64x48"), 2);
+  EXPECT_FALSE(std::filesystem::exists("--size"));
+}
+
 }  // namespace

@@ -32,6 +32,8 @@ bool options_parse(int argc, char** argv, options* o) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--wallpaper") == 0 && i + 1 < argc && !o->picture) {
       o->picture = argv[++i];
+    } else if (argv[i][0] == '-') {
+      return false;  // an option it does not know (--help among them) is never a folder's name
     } else if (o->directory.empty()) {
       o->directory = argv[i];
     } else if (!size_seen && size_parse(argv[i], o)) {
@@ -76,8 +78,10 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 int main(int argc, char** argv) {
   options o;
   if (!options_parse(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: tessera-assets DIR [WxH] [--wallpaper PICTURE.png]\n");
-    return 2;
+    bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    std::fprintf(help ? stdout : stderr,
+                 "usage: tessera-assets DIR [WxH] [--wallpaper PICTURE.png]\n");
+    return help ? 0 : 2;
   }
   uint16_t width = uint16_t(o.width), height = uint16_t(o.height);
   std::vector<uint8_t> wallpaper;
