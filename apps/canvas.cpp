@@ -5,6 +5,8 @@
 #include "draw/blend.h"
 #include "draw/text.h"
 
+using namespace tessera;
+
 void window_fill(const client_window& window, int x, int y, int width, int height, uint32_t color) {
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + width, int(window.width));

@@ -10,6 +10,8 @@
 #include "interface/look.h"
 #include "sdk/tessera_client.h"
 
+using namespace tessera;
+
 constexpr int CANVAS_CHARACTER_WIDTH = 8;
 constexpr int CANVAS_LINE_HEIGHT = 16;
 constexpr uint32_t CANVAS_INTERIOR = LOOK_INTERIOR;  // a framed window's interior colour

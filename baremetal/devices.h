@@ -6,6 +6,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 // vga.cpp: finds the card on PCI (1234:1111), sets width x height x 32 through its registers and
 // fills the table's framebuffer fields; false when there is no such card.
 bool vga_init(kernel_interface* table, uint16_t width, uint16_t height);

@@ -9,6 +9,8 @@
 #include "baremetal/tasks.h"
 #include "core/object/object.h"
 
+using namespace tessera;
+
 extern "C" const uint64_t interrupt_stub_table[48];
 
 namespace {

@@ -18,6 +18,8 @@
 #include "baremetal/tasks.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 extern "C" uint8_t kernel_image_end[];
 extern "C" void (*init_array_start[])(), (*init_array_end[])();
 

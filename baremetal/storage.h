@@ -8,6 +8,8 @@
 #include "baremetal/multiboot.h"
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 // The end of the last module (the page allocator starts above it), or 0.
 uint64_t storage_modules_end(const multiboot_info* info);
 // Copies every module behind a 512-byte header of its own and fills the table's storage fields.

@@ -10,6 +10,8 @@
 #include "baremetal/heap.h"
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 constexpr uint64_t TASK_SYSTEM = 1;  // the system's own task, started first
 constexpr uint32_t TASK_CAPACITY = 32;
 constexpr uint32_t TASK_MAILBOX_CAPACITY = 64;  // a full mailbox drops what comes next

@@ -11,6 +11,8 @@
 
 #include "draw/blend.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t SPAN_ROW_PIXELS = 1920;  // one row of a 1920 x 1080 screen

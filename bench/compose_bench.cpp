@@ -10,6 +10,8 @@
 #include "support/test_kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t COMPOSE_WIDTH = 1920;

@@ -10,6 +10,8 @@
 #include "tessera.h"
 #include "tools/assets/assets.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t FRAME_WIDTH = 1920;

@@ -6,6 +6,8 @@
 
 #include "draw/text.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr char TEXT_LINE[] = "Pack my box with five dozen liquor jugs, 0123456789.";

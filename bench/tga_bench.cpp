@@ -11,6 +11,8 @@
 #include "tools/assets/assets.h"
 #include "tools/assets/tga_write.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t WALLPAPER_WIDTH = 1920;

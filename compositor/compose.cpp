@@ -10,6 +10,8 @@
 #include "draw/blend.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 uint32_t* double_buffer;
 painted_row* painted_rows;
 uint16_t screen_flags;
@@ -154,3 +156,5 @@ void framebuffer_flush() {
   screen_flags &= uint16_t(~SCREEN_FLAG_DIRTY);
   framebuffer_flush_count++;
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint16_t SCREEN_FLAG_DIRTY = 0x0001;  // the double buffer holds changes not yet flushed
 
 // The columns of one screen row painted since the last flush, left to right - 1; right 0: none.
@@ -30,3 +32,5 @@ void compose_reset(uint32_t* buffer);
 void zone_fill();
 void zone_compose();
 void framebuffer_flush();
+
+}  // namespace tessera

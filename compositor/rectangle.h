@@ -7,6 +7,8 @@
 #include "compositor/zone.h"
 #include "core/object/object.h"
 
+namespace tessera {
+
 struct rectangle {
   int32_t left;
   int32_t top;
@@ -43,3 +45,5 @@ constexpr rectangle rectangle_intersect(const rectangle& a, const rectangle& b) 
   return {left, top, rectangle_max(left, rectangle_min(a.right, b.right)),
           rectangle_max(top, rectangle_min(a.bottom, b.bottom))};
 }
+
+}  // namespace tessera

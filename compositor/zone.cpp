@@ -6,6 +6,8 @@
 #include "core/object/object.h"
 #include "core/system.h"
 
+namespace tessera {
+
 zone* zone_list;
 uint64_t zone_count;
 
@@ -64,3 +66,5 @@ void zone_insert_by_move(object* o, int16_t dx, int16_t dy) {
   }
   object_flags_set(o, OBJECT_FLAG_FLUSH);
 }
+
+}  // namespace tessera

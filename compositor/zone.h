@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 struct zone {
@@ -32,3 +34,5 @@ void zone_insert(int16_t x, int16_t y, uint16_t width, uint16_t height, object* 
 void zone_insert_by_object(object* o);
 // Moves the object by (dx, dy), then queues the strips it uncovered and flags it for a repaint.
 void zone_insert_by_move(object* o, int16_t dx, int16_t dy);
+
+}  // namespace tessera

@@ -2,6 +2,8 @@
 // (system/startup.cpp).
 #include "core/system.h"
 
+namespace tessera {
+
 uint64_t own_task_id;
 uint16_t screen_width;
 uint16_t screen_height;
@@ -9,3 +11,5 @@ object* workbench;
 object* overlay;
 object* taskbar;
 object* cursor;
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 extern uint64_t own_task_id;
@@ -13,3 +15,5 @@ extern object* workbench;
 extern object* overlay;
 extern object* taskbar;
 extern object* cursor;
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include "draw/blend_x86.h"
 
+namespace tessera {
+
 namespace {
 
 void blend_span_portable(uint32_t* destination, const uint32_t* source, uint64_t count) {
@@ -57,3 +59,5 @@ void fill_rectangle(uint32_t* pixels, uint64_t stride, const fill_area& area, ui
   uint32_t* row = pixels + area.y * stride + area.x;
   for (uint64_t y = 0; y < area.height; y++, row += stride) fill_span(row, area.width, color);
 }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 // Paints source over destination weighted by the source's alpha: two channels per multiply, no
 // division. The weights add up to 255 and the sum is divided by 256, so an opaque source comes
 // out one lower per non-zero channel; composition therefore copies alpha 255 and skips alpha 0.
@@ -69,3 +71,5 @@ inline uint32_t color_blend_coverage(uint32_t destination, uint32_t color, uint8
              ? destination
              : color_blend(destination, (uint32_t(coverage) << 24) | (color & 0x00FFFFFF));
 }
+
+}  // namespace tessera

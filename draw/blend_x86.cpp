@@ -10,6 +10,8 @@
 
 #include "draw/blend.h"
 
+namespace tessera {
+
 namespace {
 
 // Each 16-bit lane of two widened pixels takes its pixel's alpha (lane 3 of the four).
@@ -88,5 +90,7 @@ bool cpu_runs_avx2() {
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
   return cpu_avx2_usable(leaf1_ecx, ebx, xcr0_read());
 }
+
+}  // namespace tessera
 
 #endif

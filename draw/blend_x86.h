@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 #if defined(__x86_64__) && defined(__SSE2__)
 #define BLEND_X86 1
 #else
@@ -23,3 +25,5 @@ bool cpu_avx2_usable(uint32_t leaf1_ecx, uint32_t leaf7_ebx, uint64_t xcr0);
 // The same test on the running processor.
 bool cpu_runs_avx2();
 #endif
+
+}  // namespace tessera

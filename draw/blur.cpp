@@ -6,6 +6,8 @@
 
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 // The window reaches r pixels up and left of the pixel but only r - 1 down and right.
@@ -94,3 +96,5 @@ uint64_t image_blur(uint32_t* pixels, uint8_t radius, uint64_t width, uint64_t h
   }
   return kernel->memory_release_page(scratch, pages);
 }
+
+}  // namespace tessera

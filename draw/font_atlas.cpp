@@ -7,6 +7,8 @@
 // clang-format off
 #include "draw/text.h"
 
+namespace tessera {
+
 const uint8_t font_widths[FONT_CHARACTER_COUNT] = {
     4, 4, 5, 9, 8, 11, 9, 3, 5, 5, 6, 9, 3, 4, 4, 6,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 4, 3, 8, 8, 8, 7,
@@ -1026,3 +1028,5 @@ const uint8_t font_atlas[FONT_ATLAS_ROWS * FONT_ATLAS_STRIDE] = {
     0, 0, 0, 0, 254, 182, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 75, 217, 250, 0, 0,
     255, 0, 253, 224, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include "draw/blend.h"
 
+namespace tessera {
+
 namespace {
 
 bool character_printable(uint8_t c) {
@@ -104,3 +106,5 @@ uint64_t text_draw_number(uint8_t font, uint64_t value, uint8_t radix, uint32_t 
   } while (value != 0);
   return text_draw(font, digits + start, capacity - start, color, target, scanline, alignment);
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint8_t FONT_FIXED = 0;    // 8 x 16 for every character
 constexpr uint8_t FONT_DEFAULT = 1;  // proportional, widths from font_widths
 
@@ -35,3 +37,5 @@ uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint
                         uint32_t* target, uint64_t scanline, uint8_t alignment, uint64_t first_row);
 uint64_t text_draw_number(uint8_t font, uint64_t value, uint8_t radix, uint32_t color,
                           uint32_t* target, uint64_t scanline, uint8_t alignment);
+
+}  // namespace tessera

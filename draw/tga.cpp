@@ -6,6 +6,8 @@
 
 #include "draw/blend.h"
 
+namespace tessera {
+
 namespace {
 
 struct tga_stream;
@@ -269,3 +271,5 @@ tga_info_result tga_info(const uint8_t* file, uint64_t length) {
   }
   return info;
 }
+
+}  // namespace tessera

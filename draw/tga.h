@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint64_t TGA_HEADER_BYTES = 18;
 
 // Byte offsets of the header's fields (16-bit fields little-endian).
@@ -32,3 +34,5 @@ tga_info_result tga_info(const uint8_t* file, uint64_t length);
 // (data cut short, a colour-map index past the map or past the end of the file) keep their
 // previous values; values beyond width x height are dropped.
 uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length);
+
+}  // namespace tessera

@@ -19,6 +19,8 @@
 #include "kernel/kernel_interface.h"
 #include "support/test_kernel.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t WINDOW_SIZE_MASK = 0x1FF;  // windows up to 511 x 511 keep every input quick

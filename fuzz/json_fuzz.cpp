@@ -9,6 +9,8 @@
 #include "fuzz/support.h"
 #include "interface/json.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint64_t JSON_FUZZ_DEPTH = 64;  // nesting followed; deeper objects are still skipped

@@ -9,6 +9,8 @@
 #include "draw/tga.h"
 #include "fuzz/support.h"
 
+using namespace tessera;
+
 // Headers announce up to 65535 x 65535 pixels (16 GiB). Larger targets than this would only cost
 // memory: the decoder's arithmetic does not change with the size.
 constexpr uint64_t TGA_FUZZ_MAX_PIXELS = uint64_t(1) << 22;

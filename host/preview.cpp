@@ -16,6 +16,8 @@
 #include "kernel/kernel_interface.h"
 #include "service/hooks.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t SUBMENU_GAP = 4;  // transparent columns before each submenu window

@@ -11,6 +11,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 constexpr int HOST_SCRIPT_MAX_VALUES = 3;
 
 struct host_script_step {

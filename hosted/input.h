@@ -7,6 +7,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 constexpr uint64_t HOST_KEY_QUEUE_CAPACITY = 256;  // keys beyond this are dropped
 
 void host_input_start(kernel_interface* table);

@@ -17,6 +17,8 @@
 #include "hosted/tasks.h"
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 struct host_kernel_config {
   uint16_t width = 1024;
   uint16_t height = 768;

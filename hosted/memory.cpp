@@ -13,6 +13,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 namespace {
 
 struct view {

@@ -9,6 +9,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 constexpr uint8_t HOST_STORAGE_ROOT = 1;
 constexpr uint64_t HOST_STORAGE_RECORDS = 2;
 

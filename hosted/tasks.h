@@ -8,6 +8,8 @@
 
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 constexpr uint64_t HOST_SYSTEM_TASK = 1;
 constexpr uint64_t HOST_TASK_RECORD_BYTES = 128;
 constexpr uint64_t HOST_MESSAGE_BYTES = 64;

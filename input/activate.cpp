@@ -8,6 +8,8 @@
 #include "kernel/abi.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 // The pressed element, by its object's id and its offset in the object's list: the object may be
@@ -75,3 +77,5 @@ void activation_release(int32_t px, int32_t py) {
   message.element_type = element[0];
   kernel->ipc_send(o->pid, &message);
 }
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 using element_redraw = void (*)(object* o, uint8_t* element);
@@ -71,3 +73,5 @@ void input_hover() {
     }
   }
 }
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 #include "kernel/abi.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 uint8_t mouse_left_held;
 uint8_t header_drag;
 
@@ -102,3 +104,5 @@ void input_handle() {
   }
   input_movement(dx, dy, !pressed);
 }
+
+}  // namespace tessera

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 extern uint8_t mouse_left_held;
@@ -11,3 +13,5 @@ extern uint8_t header_drag;
 void input_reset();
 void input_handle();
 object* object_find_by_point(uint16_t x, uint16_t y);
+
+}  // namespace tessera

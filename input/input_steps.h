@@ -6,6 +6,8 @@
 
 #include "interface/element.h"
 
+namespace tessera {
+
 struct object;
 
 // Elements with a rectangle (labels, buttons, controls, menu options); the header has none.
@@ -39,3 +41,5 @@ void activation_reset();
 
 // Every shown popup is hidden and its area queued (a press of the left button does this first).
 void object_hide_popups();
+
+}  // namespace tessera

@@ -10,6 +10,8 @@
 #include "kernel/kernel_interface.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 namespace {
 
 // Raised objects are repainted, and so is the cursor object, which may now lie below them.
@@ -163,3 +165,5 @@ void input_release() {
   activation_release(px, py);
   mouse_left_held = 0;
 }
+
+}  // namespace tessera

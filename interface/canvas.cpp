@@ -6,6 +6,8 @@
 #include "draw/text.h"
 #include "interface/look.h"
 
+namespace tessera {
+
 namespace {
 
 int64_t clamp(int64_t value, int64_t low, int64_t high) {
@@ -47,3 +49,5 @@ void canvas_text(const canvas& c, const uint8_t* text, uint64_t length, int64_t 
   text_draw(FONT_DEFAULT, text, length, LOOK_TEXT, c.pixels + y * c.width + x, uint64_t(c.width),
             alignment);
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 // The pixels an object's buffer really holds: its rows, but never more than size_byte covers,
@@ -27,3 +29,5 @@ void canvas_fill(const canvas& c, int64_t left, int64_t top, int64_t right, int6
 // whose 16 rows or columns would leave the canvas is not drawn at all.
 void canvas_text(const canvas& c, const uint8_t* text, uint64_t length, int64_t x, int64_t y,
                  uint8_t alignment);
+
+}  // namespace tessera

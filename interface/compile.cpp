@@ -8,6 +8,8 @@
 #include "interface/look.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 void header_add(element_writer* writer, const json_cursor* value, uint8_t type) {
@@ -165,3 +167,5 @@ bool interface_compile(object* o) {
   __atomic_store_n(&o->properties, list, __ATOMIC_RELEASE);
   return whole;
 }
+
+}  // namespace tessera

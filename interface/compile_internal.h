@@ -7,6 +7,8 @@
 #include "interface/element.h"
 #include "interface/json.h"
 
+namespace tessera {
+
 struct object;
 
 // interface_size and interface_compile run the same walk: without a list the writer only counts
@@ -79,3 +81,5 @@ inline uint8_t text_store(uint8_t* field, value_text text) {
 void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type);
 // Marks the submenu windows of a list's options for release (menu.cpp).
 void menu_release_submenus(const uint8_t* list);
+
+}  // namespace tessera

@@ -7,6 +7,8 @@
 #include "interface/interface.h"
 #include "interface/look.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr int64_t NAME_X = 7;
@@ -207,3 +209,5 @@ void interface_draw_option(object* o, element_option* element, uint8_t draw_bar)
   text_anchor(r, element->alignment, &x, &y);
   canvas_text(c, element->text, element->text_length, x, y, element->alignment);
 }
+
+}  // namespace tessera

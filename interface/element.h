@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 constexpr uint8_t ELEMENT_TYPE_NULL = 0;
@@ -83,3 +85,5 @@ static_assert(offsetof(element_rectangle, width) == 10);
 inline bool element_list_end(const uint8_t* element) {
   return element[0] == ELEMENT_TYPE_NULL || element[1] == 0;
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 #include "core/object/object.h"
 #include "interface/interface.h"
 
+namespace tessera {
+
 uint8_t* object_elements(const object* o) {
   if (object_flags(o) & OBJECT_FLAG_NEW) return nullptr;
   return __atomic_load_n(&o->properties, __ATOMIC_ACQUIRE);
@@ -14,3 +16,5 @@ uint64_t element_list_bytes(const uint8_t* list) {
   while (!element_list_end(list + bytes)) bytes += list[bytes + 1];
   return bytes + 1;
 }
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include "interface/element.h"
 
+namespace tessera {
+
 struct object;
 
 // The published element list of an object, or null while it has none (or while its list is still
@@ -30,3 +32,5 @@ void interface_draw_control(object* o, element_rectangle* element);
 void interface_draw_button(object* o, element_label* element);
 void interface_draw_label(object* o, element_label* element);
 void interface_draw_option(object* o, element_option* element, uint8_t draw_bar);
+
+}  // namespace tessera

@@ -8,6 +8,8 @@
 // then cover disjoint bytes, so walking a text of n bytes to depth d costs O(n x d) at most.
 #include "interface/json.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint8_t QUOTE = '"';
@@ -206,3 +208,5 @@ bool json_key_equals(const json_cursor* cursor, const char* name, uint64_t n) {
   }
   return key[n] == QUOTE;
 }
+
+}  // namespace tessera

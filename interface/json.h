@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint8_t JSON_KIND_OTHER = 0;
 constexpr uint8_t JSON_KIND_STRING = 1;
 constexpr uint8_t JSON_KIND_NUMBER = 2;
@@ -34,3 +36,5 @@ bool json_key_equals(const json_cursor* walk, const char* name, uint64_t n);
 inline bool json_has_pair(const json_cursor* walk) {
   return walk->key != nullptr;
 }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint32_t LOOK_RING = 0x40000000;         // outermost ring, blended by the compositor
 constexpr uint32_t LOOK_INTERIOR = 0xFF202020;     // window interior
 constexpr uint32_t LOOK_BAND = 0xFF282828;         // header band, menu bar, controls, options
@@ -37,3 +39,5 @@ constexpr look_area look_header_band(int64_t width) {
 constexpr int64_t look_control_slot_x(int64_t width, int64_t slot) {
   return width - LOOK_CONTROL_SIZE * slot - 1;
 }
+
+}  // namespace tessera

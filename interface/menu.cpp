@@ -8,6 +8,8 @@
 #include "interface/look.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint16_t OPTION_PADDING = 12;  // pixels beside an option's text
@@ -181,3 +183,5 @@ uint64_t interface_menu_create(uint8_t* text) {
   interface_draw(s);
   return s->id;
 }
+
+}  // namespace tessera

@@ -8,7 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The record a client passes to hook_create (kernel/abi.h): shared with programs, so it stands
+// outside the core's namespace.
 struct client_descriptor;
+
+namespace tessera {
 
 // What a storage load returns: the file's address (its content begins 512 bytes later), a value
 // the system ignores, and the file's length in bytes.
@@ -135,3 +139,5 @@ inline T kernel_read(const T& field) {
 constexpr uint64_t pages_for_bytes(uint64_t bytes) {
   return (bytes + PAGE_BYTES - 1) / PAGE_BYTES;
 }
+
+}  // namespace tessera

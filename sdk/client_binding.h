@@ -7,6 +7,8 @@
 #include "kernel/kernel_interface.h"
 #include "sdk/tessera_client.h"
 
+using namespace tessera;
+
 // The kernel services behind the client API. The window calls go through the table's hook
 // slots (hook_create, hook_rename, hook_flush), read afresh at every call and made on the
 // client's thread, so that the system sees the client as the calling task. Before the system

@@ -8,6 +8,8 @@
 #include "interface/canvas.h"
 #include "sdk/tessera_client.h"
 
+using namespace tessera;
+
 namespace {
 
 // Content (0, 0) is window pixel (1, 1): the frame is one pixel on every side.

@@ -4,6 +4,8 @@
 
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 namespace {
 
 uint8_t client_byte(const uint8_t* text, uint64_t i) {
@@ -40,3 +42,5 @@ void client_text_release(client_text* copy) {
   if (copy->bytes) kernel->memory_release_page(copy->bytes, copy->pages);
   *copy = client_text{nullptr, 0};
 }
+
+}  // namespace tessera

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 // The longest interface text taken, in bytes before its terminating zero byte. A longer text (or
 // one without a zero byte within this many bytes) fails the create.
 constexpr uint64_t CLIENT_TEXT_LENGTH_MAX = 65535;
@@ -18,3 +20,5 @@ struct client_text {
 // long or no pages could be had.
 bool client_text_copy(uint64_t address, client_text* copy);
 void client_text_release(client_text* copy);
+
+}  // namespace tessera

@@ -11,6 +11,8 @@
 #include "service/client_text.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 namespace {
 
 // The frame: a window is one pixel larger than its content on every side.
@@ -180,3 +182,5 @@ void hooks_remove() {
     entries[HOOK_TABLE_CREATE] = entries[HOOK_TABLE_RENAME] = entries[HOOK_TABLE_FLUSH] = 0;
   }
 }
+
+}  // namespace tessera

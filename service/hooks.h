@@ -6,6 +6,8 @@
 
 #include "kernel/abi.h"
 
+namespace tessera {
+
 void hook_create(client_descriptor* descriptor);
 void hook_rename(uint64_t id, uint8_t* name, uint64_t length);
 void hook_flush(uint64_t id);
@@ -16,3 +18,5 @@ void hook_release_task(uint64_t task_id);
 void hooks_install();
 // The end of a run: the four slots and the three hook table entries back to 0.
 void hooks_remove();
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 #include "draw/text.h"
 #include "system/system.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint8_t BUILD_LINE[] = "build: v0.2051 x86_64, compiled Dec  8 2022 10:45:44";
@@ -30,3 +32,5 @@ void build_line_draw() {
                  workbench->base_address + screen_width, screen_width, TEXT_ALIGN_RIGHT,
                  BUILD_LINE_FIRST_ROW);
 }
+
+}  // namespace tessera

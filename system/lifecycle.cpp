@@ -4,6 +4,8 @@
 #include "core/object/object.h"
 #include "system/system.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint16_t SHOWN_AND_FLUSHED = OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH;
@@ -43,3 +45,5 @@ void object_process_flags() {
     }
   }
 }
+
+}  // namespace tessera

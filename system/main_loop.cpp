@@ -9,6 +9,8 @@
 #include "system/system.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr void (*MAIN_LOOP_STEPS[])() = {
@@ -36,3 +38,5 @@ void main_loop_iterate() {
 void main_loop() {
   for (;;) main_loop_iterate();
 }
+
+}  // namespace tessera

@@ -9,6 +9,8 @@
 #include "system/system.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 uint64_t overlay_next_refresh;
 uint16_t overlay_pointer_x;
 uint16_t overlay_pointer_y;
@@ -119,3 +121,5 @@ void overlay_step() {
   overlay_pointer_x = x;
   overlay_pointer_y = y;
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint16_t OVERLAY_WIDTH = 320;
 constexpr uint16_t OVERLAY_HEIGHT = 180;
 constexpr uint32_t OVERLAY_COLOR = 0xFFFFFFFF;
@@ -21,3 +23,5 @@ void overlay_reset();
 // microtime passed the deadline, then remembers the pointer.
 void overlay_step();
 void overlay_refresh();
+
+}  // namespace tessera

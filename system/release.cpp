@@ -7,6 +7,8 @@
 #include "system/system.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 // An object that is not in the list is left alone: it was released already, and freeing it
 // again would return its pages twice.
 void object_release(object* o) {
@@ -20,3 +22,5 @@ void object_release(object* o) {
   __atomic_store_n(&o->flags, uint16_t(0), __ATOMIC_RELEASE);
   taskbar_refresh_request();
 }
+
+}  // namespace tessera

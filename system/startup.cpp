@@ -16,6 +16,8 @@
 #include "system/system.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint16_t SYSTEM_OBJECT_FLAGS =
@@ -174,3 +176,5 @@ void system_entry(kernel_interface* table) {
   system_init();
   main_loop();
 }
+
+}  // namespace tessera

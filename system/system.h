@@ -7,6 +7,8 @@
 
 #include "core/system.h"
 
+namespace tessera {
+
 struct kernel_interface;
 
 // Start-up from a clean state: every global of the core takes its start value here.
@@ -30,3 +32,5 @@ void main_loop_iterate();
 void object_release(object* o);
 // Once per main-loop iteration: flags become zones, released objects are hidden, then freed.
 void object_process_flags();
+
+}  // namespace tessera

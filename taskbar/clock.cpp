@@ -6,6 +6,8 @@
 #include "kernel/kernel_interface.h"
 #include "taskbar/taskbar.h"
 
+namespace tessera {
+
 namespace {
 
 constexpr uint32_t CLOCK_WHITE = 0xFFFFFFFF;
@@ -54,3 +56,5 @@ void taskbar_clock_update(object* bar) {
   clock_draw_two_digits((t >> 8) & 0xFF, CLOCK_WHITE, pen, w);
   object_flags_set(bar, OBJECT_FLAG_FLUSH);
 }
+
+}  // namespace tessera

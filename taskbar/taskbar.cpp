@@ -8,6 +8,8 @@
 #include "draw/text.h"
 #include "interface/look.h"
 
+namespace tessera {
+
 uint8_t taskbar_refresh;
 uint32_t taskbar_clock_last;
 object** taskbar_entry_list;
@@ -118,3 +120,5 @@ void taskbar_update() {
   taskbar_clock_update(taskbar);
   if (__atomic_exchange_n(&taskbar_refresh, uint8_t(0), __ATOMIC_ACQ_REL)) entries_rebuild(taskbar);
 }
+
+}  // namespace tessera

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessera {
+
 struct object;
 
 constexpr uint16_t TASKBAR_HEIGHT = 22;
@@ -37,3 +39,5 @@ void taskbar_clock_update(object* bar);
 // nor one of the system's own objects. A press on an entry asks this again, since the row may
 // name a record that was freed after the last rebuild.
 bool taskbar_lists(const object* o);
+
+}  // namespace tessera

@@ -6,6 +6,8 @@
 
 #include "core/object/object.h"
 
+namespace tessera {
+
 // Entries are stored atomically so that lock-free walkers never read a torn pointer.
 inline void object_list_store(uint64_t index, object* o) {
   __atomic_store_n(&object_list[index], o, __ATOMIC_RELEASE);
@@ -21,3 +23,5 @@ inline uint64_t object_list_index(const object* o) {
   while (i < count && object_list[i] != o) i++;
   return i;
 }
+
+}  // namespace tessera

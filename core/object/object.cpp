@@ -7,6 +7,8 @@
 #include "draw/blend.h"
 #include "kernel/kernel_interface.h"
 
+namespace tessera {
+
 object* object_arena;
 object** object_list;
 uint64_t object_list_count;
@@ -177,3 +179,5 @@ bool object_list_remove(object* o) {
   object_lock_give();
   return found;
 }
+
+}  // namespace tessera

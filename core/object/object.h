@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tessera {
+
 constexpr uint16_t OBJECT_FLAG_FLUSH = 0x0001;      // area must be painted again
 constexpr uint16_t OBJECT_FLAG_VISIBLE = 0x0002;    // shown
 constexpr uint16_t OBJECT_FLAG_FIXED_XY = 0x0004;   // never moved
@@ -116,3 +118,5 @@ void object_insert(object* o);
 void object_active_select();
 // Stores color into every pixel the object's buffer holds; an object without pixels is left alone.
 void object_fill(object* o, uint32_t color);
+
+}  // namespace tessera

@@ -12,6 +12,8 @@
 #include "png_store.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t SCREEN_WIDTH = 640;

@@ -9,6 +9,8 @@
 #include "hosted/kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 int fail(const std::string& message) {

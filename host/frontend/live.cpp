@@ -14,6 +14,8 @@
 #include "hosted/kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;

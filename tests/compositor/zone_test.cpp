@@ -5,6 +5,8 @@
 #include "core/stores.h"
 #include "input/input_steps.h"
 
+using namespace tessera;
+
 namespace {
 
 struct rect {

@@ -8,6 +8,8 @@
 #include "tessera.h"
 #include "text_reference.h"
 
+using namespace tessera;
+
 namespace {
 
 struct ink_rows {

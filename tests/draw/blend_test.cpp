@@ -5,6 +5,8 @@
 #include "draw/blend.h"
 #include "draw/blend_x86.h"
 
+using namespace tessera;
+
 namespace {
 
 struct blend_case {

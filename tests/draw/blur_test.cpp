@@ -9,6 +9,8 @@
 #include "support/test_kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 struct blur_fixture : testing::Test {

@@ -4,6 +4,8 @@
 
 #include "draw/blend.h"
 
+using namespace tessera;
+
 namespace {
 
 TEST(BlendWithoutVectorRegisters, OnlyThePortableSpan) {

@@ -6,6 +6,8 @@
 #include "tessera.h"
 #include "text_reference.h"
 
+using namespace tessera;
+
 namespace {
 
 struct number_case {

@@ -2,6 +2,8 @@
 
 #include "tessera.h"
 
+using namespace tessera;
+
 uint64_t reference_glyph_width(uint8_t font, uint8_t c) {
   return font == FONT_DEFAULT ? font_widths[c - 32] : 8;
 }

@@ -7,6 +7,8 @@
 #include "tessera.h"
 #include "text_reference.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t BACKGROUND = 0xFF282828;

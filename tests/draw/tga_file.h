@@ -11,6 +11,8 @@
 #include "draw/tga.h"
 #include "fuzz/support.h"
 
+using namespace tessera;
+
 // What target pixels hold before a decode; no test colour equals it.
 constexpr uint32_t TGA_UNTOUCHED = 0x5A5A5A5A;
 

@@ -8,6 +8,8 @@
 
 #include "draw/blend.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t SCREEN_WIDTH = 640;

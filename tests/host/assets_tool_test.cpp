@@ -14,6 +14,8 @@
 #include "draw/tga.h"
 #include "host/png.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t TOP = 0xFF00FF00;     // the picture's top quarter

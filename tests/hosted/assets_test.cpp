@@ -7,6 +7,8 @@
 #include "tools/assets/assets.h"
 #include "tools/assets/tga_write.h"
 
+using namespace tessera;
+
 namespace {
 
 std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {

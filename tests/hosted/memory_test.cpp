@@ -6,6 +6,8 @@
 #include "hosted/memory.h"
 #include "kernel/kernel_interface.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint64_t POOL_PAGES = 64;

@@ -8,6 +8,8 @@
 #include "guarded_text.h"
 #include "interface/json.h"
 
+using namespace tessera;
+
 namespace {
 
 struct walk_result {

@@ -7,6 +7,8 @@
 #include "guarded_text.h"
 #include "interface/json.h"
 
+using namespace tessera;
+
 namespace {
 
 std::string string_value(const json_cursor& c) {

@@ -7,6 +7,8 @@
 #include "guarded_text.h"
 #include "interface/json.h"
 
+using namespace tessera;
+
 namespace {
 
 struct squeeze_case {

@@ -13,6 +13,8 @@
 #include "tessera.h"
 #include "test_programs.h"
 
+using namespace tessera;
+
 namespace {
 
 // Looks at `done` every millisecond for up to ten seconds.

@@ -12,6 +12,8 @@
 #include "sdk/client_binding.h"
 #include "service/hooks.h"
 
+using namespace tessera;
+
 namespace {
 
 struct fake_kernel {

@@ -10,6 +10,8 @@
 #include "hosted/kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 class task_fixture : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -13,6 +13,8 @@
 
 #include "tessera.h"
 
+using namespace tessera;
+
 struct test_kernel_message {
   uint64_t task_id;
   uint8_t bytes[64];

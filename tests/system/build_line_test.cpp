@@ -8,6 +8,8 @@
 #include "system/build_line.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t DESKTOP = 0xFF102030;

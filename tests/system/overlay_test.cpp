@@ -8,6 +8,8 @@
 #include "support/test_kernel.h"
 #include "tessera.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;

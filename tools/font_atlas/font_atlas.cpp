@@ -19,6 +19,8 @@
 
 #include "draw/text.h"
 
+using namespace tessera;
+
 namespace {
 
 // The atlas layout the text drawing reads.
@@ -181,6 +183,7 @@ bool atlas_write(const atlas& out, const char* path) {
       "//     /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf draw/font_atlas.cpp\n"
       "// clang-format off\n"
       "#include \"draw/text.h\"\n\n"
+      "namespace tessera {\n\n"
       "const uint8_t font_widths[FONT_CHARACTER_COUNT] = {",
       file);
   bytes_write(file, DEFAULT_WIDTHS, CHARACTER_COUNT, 16);
@@ -189,7 +192,7 @@ bool atlas_write(const atlas& out, const char* path) {
     std::fprintf(file, "\n    // row %d", row);
     bytes_write(file, out.data() + row * ATLAS_STRIDE, ATLAS_STRIDE, 24);
   }
-  std::fputs("\n};\n", file);
+  std::fputs("\n};\n\n}  // namespace tessera\n", file);
   return std::fclose(file) == 0;
 }
 

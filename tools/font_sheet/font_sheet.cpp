@@ -12,6 +12,8 @@
 
 #include "draw/text.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint64_t SHEET_WIDTH = 420;
