@@ -16,7 +16,7 @@ terminal_result type(terminal& t, const std::string& text, std::string* line) {
   return last;
 }
 
-TEST(terminal_test, TypingEchoesAndBackspaceErases) {
+TEST(TerminalTest, TypingEchoesAndBackspaceErases) {
   terminal t = terminal_make(20, 4);
   std::string line;
   EXPECT_EQ(type(t, "ecko", &line), TERMINAL_CHANGED);
@@ -31,7 +31,7 @@ TEST(terminal_test, TypingEchoesAndBackspaceErases) {
   EXPECT_EQ(t.lines[0], "> echo");
 }
 
-TEST(terminal_test, KeysWithoutACharacterChangeNothing) {
+TEST(TerminalTest, KeysWithoutACharacterChangeNothing) {
   terminal t = terminal_make(20, 4);
   std::string line;
   for (uint16_t key : {KEY_BACKSPACE, KEY_ESCAPE, KEY_UP, KEY_TAB, uint16_t(127), uint16_t(200)}) {
@@ -40,7 +40,7 @@ TEST(terminal_test, KeysWithoutACharacterChangeNothing) {
   EXPECT_EQ(terminal_prompt_line(t), "> _");
 }
 
-TEST(terminal_test, TheInputStopsAtTheLinesEnd) {
+TEST(TerminalTest, TheInputStopsAtTheLinesEnd) {
   terminal t = terminal_make(8, 4);  // "> " + 5 characters + the cursor
   std::string line;
   type(t, "abcde", &line);
@@ -48,7 +48,7 @@ TEST(terminal_test, TheInputStopsAtTheLinesEnd) {
   EXPECT_EQ(terminal_prompt_line(t), "> abcde_");
 }
 
-TEST(terminal_test, OldLinesScrollAwayAndLongLinesWrap) {
+TEST(TerminalTest, OldLinesScrollAwayAndLongLinesWrap) {
   terminal t = terminal_make(6, 4);
   terminal_print(t, "one");
   terminal_print(t, "two");
@@ -70,7 +70,7 @@ struct history_case {
 
 // "one", "two" and an empty line were entered; up and down walk the two lines, and past the
 // newest the input is empty again. Lines brought back are cut to the input's room.
-TEST(terminal_test, UpAndDownWalkTheHistory) {
+TEST(TerminalTest, UpAndDownWalkTheHistory) {
   terminal t = terminal_make(10, 4);  // "> " + 7 characters + the cursor
   std::string line;
   for (const char* entered : {"one", "two", ""}) {
@@ -105,7 +105,7 @@ struct command_case {
   std::vector<std::string> printed;
 };
 
-TEST(console_commands_test, TheBuiltInCommands) {
+TEST(ConsoleCommandsTest, TheBuiltInCommands) {
   const command_case cases[] = {
       {"echo hello  world", true, {"hello  world"}},
       {"  echo x", true, {"x"}},
@@ -126,7 +126,7 @@ TEST(console_commands_test, TheBuiltInCommands) {
   }
 }
 
-TEST(console_commands_test, HelpListsEveryCommandAndClearEmpties) {
+TEST(ConsoleCommandsTest, HelpListsEveryCommandAndClearEmpties) {
   terminal t = terminal_make(60, 10);
   EXPECT_TRUE(console_command_run(t, "help"));
   ASSERT_EQ(t.lines.size(), 6u);
@@ -139,7 +139,7 @@ TEST(console_commands_test, HelpListsEveryCommandAndClearEmpties) {
   EXPECT_TRUE(t.lines.empty());
 }
 
-TEST(console_commands_test, ProgramsListsWhatRunCanStart) {
+TEST(ConsoleCommandsTest, ProgramsListsWhatRunCanStart) {
   terminal t = terminal_make(60, 10);
   EXPECT_TRUE(console_command_run(t, "programs"));
   ASSERT_EQ(t.lines.size(), APP_PROGRAM_COUNT);

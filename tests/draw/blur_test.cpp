@@ -13,7 +13,7 @@ using namespace tessera;
 
 namespace {
 
-struct blur_fixture : testing::Test {
+struct BlurFixture : testing::Test {
   test_kernel& k = test_kernel_start(64, 64);
 };
 
@@ -39,7 +39,7 @@ std::vector<uint32_t> reference_blur(const std::vector<uint32_t>& in, int r, int
   return out;
 }
 
-TEST_F(blur_fixture, UniformImageStaysUnchanged) {
+TEST_F(BlurFixture, UniformImageStaysUnchanged) {
   for (uint8_t radius : {1, 2, 5, 255}) {
     std::vector<uint32_t> image(7 * 5, 0x80C0FFEE);
     image_blur(image.data(), radius, 7, 5);
@@ -48,7 +48,7 @@ TEST_F(blur_fixture, UniformImageStaysUnchanged) {
   EXPECT_EQ(k.pages_in_use, 0u) << "the scratch pages are given back";
 }
 
-TEST_F(blur_fixture, RadiusOneAveragesThePixelWithItsUpperLeftNeighbours) {
+TEST_F(BlurFixture, RadiusOneAveragesThePixelWithItsUpperLeftNeighbours) {
   std::vector<uint32_t> image = {0xFF000010, 0xFF000020, 0xFF000030,  //
                                  0xFF000040, 0xFF000050, 0xFF000060};
   EXPECT_EQ(image_blur(image.data(), 1, 3, 2), 1u);  // memory_release_page's result
@@ -56,19 +56,19 @@ TEST_F(blur_fixture, RadiusOneAveragesThePixelWithItsUpperLeftNeighbours) {
                                           0xFF000028, 0xFF000030, 0xFF000040}));
 }
 
-TEST_F(blur_fixture, AveragesAreTruncatedPerChannel) {
+TEST_F(BlurFixture, AveragesAreTruncatedPerChannel) {
   std::vector<uint32_t> image = {0xFF000000, 0xFF000001};
   image_blur(image.data(), 1, 2, 1);
   EXPECT_EQ(image, (std::vector<uint32_t>{0xFF000000, 0xFF000000}));
 }
 
-TEST_F(blur_fixture, AlphaIsAveragedLikeTheColours) {
+TEST_F(BlurFixture, AlphaIsAveragedLikeTheColours) {
   std::vector<uint32_t> image = {0xFFFFFFFF, 0x00000000};
   image_blur(image.data(), 1, 2, 1);
   EXPECT_EQ(image, (std::vector<uint32_t>{0xFFFFFFFF, 0x7F7F7F7F}));
 }
 
-TEST_F(blur_fixture, MatchesTheReferenceOnRandomImages) {
+TEST_F(BlurFixture, MatchesTheReferenceOnRandomImages) {
   std::mt19937 random(2051);
   for (auto [radius, width, height] :
        {std::tuple{2, 9, 7}, {3, 16, 3}, {1, 1, 10}, {4, 5, 5}, {7, 61, 43}, {255, 300, 20}}) {
@@ -82,21 +82,21 @@ TEST_F(blur_fixture, MatchesTheReferenceOnRandomImages) {
 }
 
 // Radius 0 has no window and no average: the image is kept as it is (not zeroed).
-TEST_F(blur_fixture, RadiusZeroLeavesTheImageUntouched) {
+TEST_F(BlurFixture, RadiusZeroLeavesTheImageUntouched) {
   std::vector<uint32_t> image = {0xFF102030, 0x80405060, 0x00000001};
   image_blur(image.data(), 0, 3, 1);
   EXPECT_EQ(image, (std::vector<uint32_t>{0xFF102030, 0x80405060, 0x00000001}));
   EXPECT_EQ(k.pages_in_use, 0u);
 }
 
-TEST_F(blur_fixture, FailedScratchAllocationLeavesTheImageUntouched) {
+TEST_F(BlurFixture, FailedScratchAllocationLeavesTheImageUntouched) {
   k.page_limit = 0;
   std::vector<uint32_t> image = {0xFFFFFFFF, 0x00000000};
   EXPECT_EQ(image_blur(image.data(), 1, 2, 1), 0u);
   EXPECT_EQ(image, (std::vector<uint32_t>{0xFFFFFFFF, 0x00000000}));
 }
 
-TEST_F(blur_fixture, EmptyImageTouchesNothing) {
+TEST_F(BlurFixture, EmptyImageTouchesNothing) {
   std::vector<uint32_t> image = {0xFF123456};
   image_blur(image.data(), 1, 0, 5);
   image_blur(image.data(), 1, 5, 0);
@@ -105,7 +105,7 @@ TEST_F(blur_fixture, EmptyImageTouchesNothing) {
 }
 
 // A size whose byte count does not fit 64 bits is refused before anything is allocated or read.
-TEST_F(blur_fixture, OverflowingSizeIsRefused) {
+TEST_F(BlurFixture, OverflowingSizeIsRefused) {
   std::vector<uint32_t> image = {0xFF123456};
   for (auto [width, height] : {std::pair<uint64_t, uint64_t>{uint64_t(1) << 32, uint64_t(1) << 30},
                                {UINT64_MAX, 2},

@@ -25,7 +25,7 @@ struct outcome {
   std::string said;  // stderr
 };
 
-class tessera_program : public ::testing::Test {
+class TesseraProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
@@ -75,7 +75,7 @@ std::vector<uint32_t> pixels_of(const std::string& file, uint32_t* width) {
   return pixels;
 }
 
-TEST_F(tessera_program, a_headless_screenshot_is_the_same_every_time) {
+TEST_F(TesseraProgram, AHeadlessScreenshotIsTheSameEveryTime) {
   outcome first = run("--size 800x600 --screenshot " + path("a.png"));
   outcome second = run("--size 800x600 --screenshot " + path("b.png"));
   ASSERT_EQ(first.status, 0) << first.said;
@@ -90,7 +90,7 @@ TEST_F(tessera_program, a_headless_screenshot_is_the_same_every_time) {
   EXPECT_EQ(pixels[PROBE_Y * width + PROBE_X], assets_wallpaper_pixel(PROBE_X, PROBE_Y, 800, 600));
 }
 
-TEST_F(tessera_program, a_script_whose_expectations_hold_exits_0) {
+TEST_F(TesseraProgram, AScriptWhoseExpectationsHoldExits0) {
   char expected[16];
   std::snprintf(expected, sizeof expected, "0x%08X",
                 assets_wallpaper_pixel(PROBE_X, PROBE_Y, 800, 600));
@@ -103,7 +103,7 @@ TEST_F(tessera_program, a_script_whose_expectations_hold_exits_0) {
   EXPECT_FALSE(bytes_of(path("shot.png")).empty());
 }
 
-TEST_F(tessera_program, a_failed_expectation_exits_1_with_both_values) {
+TEST_F(TesseraProgram, AFailedExpectationExits1WithBothValues) {
   write("fail.script", "frames 1\nexpect-pixel 700 100 0x00000000\n");
   outcome result = run("--size 800x600 --script " + path("fail.script"));
   EXPECT_EQ(result.status, 1);
@@ -114,7 +114,7 @@ TEST_F(tessera_program, a_failed_expectation_exits_1_with_both_values) {
   EXPECT_NE(result.said.find(message), std::string::npos) << result.said;
 }
 
-TEST_F(tessera_program, a_bad_script_line_exits_2_before_running) {
+TEST_F(TesseraProgram, ABadScriptLineExits2BeforeRunning) {
   write("bad.script", "frames 1\nwiggle 3\n");
   outcome result =
       run("--size 800x600 --script " + path("bad.script") + " --screenshot " + path("never.png"));
@@ -123,18 +123,18 @@ TEST_F(tessera_program, a_bad_script_line_exits_2_before_running) {
   EXPECT_FALSE(std::filesystem::exists(path("never.png")));
 }
 
-TEST_F(tessera_program, bad_arguments_exit_2_with_one_line) {
+TEST_F(TesseraProgram, BadArgumentsExit2WithOneLine) {
   outcome result = run("--size 800by600");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.said, "tessera: --size needs WxH, each side 64 to 4096, not '800by600'\n");
 }
 
-TEST_F(tessera_program, help_and_version_exit_0) {
+TEST_F(TesseraProgram, HelpAndVersionExit0) {
   EXPECT_EQ(run("--help").status, 0);
   EXPECT_EQ(run("--version").status, 0);
 }
 
-TEST_F(tessera_program, assets_come_from_the_directory_given) {
+TEST_F(TesseraProgram, AssetsComeFromTheDirectoryGiven) {
   // A wallpaper of another size than the screen leaves the desktop opaque black.
   std::vector<uint8_t> wallpaper = assets_wallpaper_tga(640, 480);
   std::vector<uint8_t> cursor = assets_cursor_tga();
@@ -149,7 +149,7 @@ TEST_F(tessera_program, assets_come_from_the_directory_given) {
 }
 
 // Missing images are named on stderr and the system carries on: a black desktop, no cursor.
-TEST_F(tessera_program, missing_assets_fall_back_to_a_black_desktop) {
+TEST_F(TesseraProgram, MissingAssetsFallBackToABlackDesktop) {
   std::filesystem::create_directories(path("nothing"));
   write("black.script", "frames 2\nexpect-pixel 700 100 0xFF000000\nexpect-pixel 0 0 0xFF000000\n");
   outcome result =
@@ -165,7 +165,7 @@ TEST_F(tessera_program, missing_assets_fall_back_to_a_black_desktop) {
 
 // A script or interface text that is no regular file, or too large, ends the run at once with
 // one line; nothing is read forever.
-TEST_F(tessera_program, a_bad_script_or_interface_file_exits_2_with_one_line) {
+TEST_F(TesseraProgram, ABadScriptOrInterfaceFileExits2WithOneLine) {
   std::filesystem::create_directories(path("folder"));
   write("huge", "");
   std::filesystem::resize_file(path("huge"), HOST_TEXT_FILE_BYTES_MAX + 1);  // sparse
@@ -193,7 +193,7 @@ TEST_F(tessera_program, a_bad_script_or_interface_file_exits_2_with_one_line) {
 }
 
 // A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.
-TEST_F(tessera_program, a_bad_word_is_shown_short_and_escaped) {
+TEST_F(TesseraProgram, ABadWordIsShownShortAndEscaped) {
   write("bad.script", "frames 1\nkey \x1b[2J" + std::string(300, 'A') + "\n");
   outcome result = run("--script " + path("bad.script"));
   EXPECT_EQ(result.status, 2);
@@ -203,7 +203,7 @@ TEST_F(tessera_program, a_bad_word_is_shown_short_and_escaped) {
 }
 
 // The kernel's exec passes over a name it does not know; a script says so on stderr.
-TEST_F(tessera_program, a_script_exec_of_an_unknown_program_warns_and_goes_on) {
+TEST_F(TesseraProgram, AScriptExecOfAnUnknownProgramWarnsAndGoesOn) {
   write("exec.script", "frames 1\nexec dbug\nexec console\nframes 1\n");
   outcome result = run("--script " + path("exec.script"));
   EXPECT_EQ(result.status, 0);

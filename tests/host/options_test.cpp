@@ -12,7 +12,7 @@ bool parse(std::vector<const char*> arguments, host_options& options, std::strin
   return host_options_parse(int(arguments.size()), arguments.data(), options, error);
 }
 
-TEST(options, defaults) {
+TEST(Options, Defaults) {
   host_options o;
   std::string error;
   ASSERT_TRUE(parse({}, o, error));
@@ -25,7 +25,7 @@ TEST(options, defaults) {
   EXPECT_EQ(o.vnc_port, 5900);
 }
 
-TEST(options, every_option_sets_its_field) {
+TEST(Options, EveryOptionSetsItsField) {
   host_options o;
   std::string error;
   ASSERT_TRUE(parse({"--frontend", "headless", "--size", "800x600", "--assets", "art", "--script",
@@ -45,7 +45,7 @@ TEST(options, every_option_sets_its_field) {
   EXPECT_EQ(o.vnc_port, 5901);
 }
 
-TEST(options, preview_defaults_to_300x200) {
+TEST(Options, PreviewDefaultsTo300x200) {
   host_options o;
   std::string error;
   ASSERT_TRUE(parse({"--preview", "w.json", "--screenshot", "w.png"}, o, error)) << error;
@@ -58,7 +58,7 @@ TEST(options, preview_defaults_to_300x200) {
   EXPECT_EQ(sized.width, 640);
 }
 
-TEST(options, help_and_version) {
+TEST(Options, HelpAndVersion) {
   host_options o;
   std::string error;
   ASSERT_TRUE(parse({"--help"}, o, error));
@@ -68,7 +68,7 @@ TEST(options, help_and_version) {
   EXPECT_TRUE(v.version);
 }
 
-TEST(options, bad_command_lines) {
+TEST(Options, BadCommandLines) {
   struct {
     std::vector<const char*> arguments;
     const char* error;

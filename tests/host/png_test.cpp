@@ -36,7 +36,7 @@ std::string temporary(const char* name) {
 const std::vector<uint32_t> PIXELS = {0xFF102030, 0x80405060, 0x00708090,
                                       0xFFFFFFFF, 0x01000000, 0xC0A0B0C0};
 
-TEST(png, alpha_is_kept_when_asked) {
+TEST(Png, AlphaIsKeptWhenAsked) {
   std::string path = temporary("alpha.png");
   ASSERT_TRUE(png_write(path.c_str(), PIXELS.data(), 3, 2, true));
   read_back image = read_png(path);
@@ -45,7 +45,7 @@ TEST(png, alpha_is_kept_when_asked) {
   std::filesystem::remove(path);
 }
 
-TEST(png, opaque_files_ignore_alpha) {
+TEST(Png, OpaqueFilesIgnoreAlpha) {
   std::string path = temporary("opaque.png");
   ASSERT_TRUE(png_write(path.c_str(), PIXELS.data(), 3, 2, false));
   read_back image = read_png(path);
@@ -56,7 +56,7 @@ TEST(png, opaque_files_ignore_alpha) {
   std::filesystem::remove(path);
 }
 
-TEST(png, a_failed_write_says_so_on_one_line) {
+TEST(Png, AFailedWriteSaysSoOnOneLine) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(png_write("/nonexistent/x.png", PIXELS.data(), 3, 2, false));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

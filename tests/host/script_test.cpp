@@ -17,7 +17,7 @@ void count_iteration() {
   iterations++;
 }
 
-class script : public ::testing::Test {
+class Script : public ::testing::Test {
  protected:
   void SetUp() override {
     host_kernel_config config;
@@ -41,7 +41,7 @@ class script : public ::testing::Test {
   host_script_target target;
 };
 
-TEST_F(script, commands_reach_the_kernel) {
+TEST_F(Script, CommandsReachTheKernel) {
   std::string text =
       "# a comment\n"
       "\n"
@@ -68,7 +68,7 @@ TEST_F(script, commands_reach_the_kernel) {
   EXPECT_EQ(table->key_move_modifier, 0);
 }
 
-TEST_F(script, expect_pixel_compares_the_framebuffer) {
+TEST_F(Script, ExpectPixelComparesTheFramebuffer) {
   host_framebuffer()[3 * WIDTH + 2] = 0xFF102030;
   EXPECT_EQ(run("expect-pixel 2 3 0xFF102030\n"), 0);
   ::testing::internal::CaptureStderr();
@@ -78,7 +78,7 @@ TEST_F(script, expect_pixel_compares_the_framebuffer) {
   EXPECT_EQ(iterations, 1u);  // the run stops at the failed line
 }
 
-TEST_F(script, bad_lines_name_file_and_line) {
+TEST_F(Script, BadLinesNameFileAndLine) {
   struct {
     const char* text;
     const char* error;
@@ -109,7 +109,7 @@ TEST_F(script, bad_lines_name_file_and_line) {
   }
 }
 
-TEST_F(script, a_missing_file_is_reported) {
+TEST_F(Script, AMissingFileIsReported) {
   host_script s;
   std::string error;
   EXPECT_FALSE(host_script_load("/nonexistent/t.script", WIDTH, HEIGHT, s, error));

@@ -146,7 +146,7 @@ int count_open(const std::vector<int>& fds) {
   return open;
 }
 
-class vnc_front_end : public ::testing::Test {
+class VncFrontEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     int out[2];
@@ -189,7 +189,7 @@ class vnc_front_end : public ::testing::Test {
 // Idle connections hold no place for long and delay nobody: the first viewer keeps getting
 // updates, a new viewer is greeted as fast as with no flood, excess connections are closed at
 // once and the rest at the handshake deadline.
-TEST_F(vnc_front_end, a_viewer_is_served_promptly_beside_more_idle_connections_than_the_limit) {
+TEST_F(VncFrontEnd, AViewerIsServedPromptlyBesideMoreIdleConnectionsThanTheLimit) {
   viewer first;
   ASSERT_TRUE(first.greeted(port));
   ASSERT_TRUE(first.handshake());

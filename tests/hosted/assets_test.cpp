@@ -19,7 +19,7 @@ std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, uint32_t width, 
 
 // Runs longer than one packet, lone pixels between runs, and runs that reach a row's end: the
 // packets never cross a row.
-TEST(assets, run_length_packets_round_trip) {
+TEST(Assets, RunLengthPacketsRoundTrip) {
   constexpr uint16_t width = 300, height = 3;
   std::vector<uint32_t> pixels(width * height);
   for (uint32_t i = 0; i < pixels.size(); i++) {
@@ -32,7 +32,7 @@ TEST(assets, run_length_packets_round_trip) {
   EXPECT_EQ(decoded(file, width, height), pixels);
 }
 
-TEST(assets, the_wallpaper_decodes_to_its_pixels) {
+TEST(Assets, TheWallpaperDecodesToItsPixels) {
   constexpr uint16_t width = 320, height = 200;
   std::vector<uint32_t> pixels = decoded(assets_wallpaper_tga(width, height), width, height);
   for (uint32_t y = 0; y < height; y++) {
@@ -43,7 +43,7 @@ TEST(assets, the_wallpaper_decodes_to_its_pixels) {
   }
 }
 
-TEST(assets, the_cursor_is_an_outlined_arrow_with_alpha) {
+TEST(Assets, TheCursorIsAnOutlinedArrowWithAlpha) {
   std::vector<uint32_t> pixels =
       decoded(assets_cursor_tga(), ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
   for (uint32_t y = 0; y < ASSETS_CURSOR_HEIGHT; y++) {
@@ -71,7 +71,7 @@ assets_picture banded(uint32_t width, uint32_t height, uint32_t band) {
   return picture;
 }
 
-TEST(assets, a_picture_is_scaled_to_cover_the_screen_and_its_middle_kept) {
+TEST(Assets, APictureIsScaledToCoverTheScreenAndItsMiddleKept) {
   constexpr uint32_t GREEN = 0xFF00FF00, RED = 0xFFFF0000, BLUE = 0xFF0000FF;
   struct cover_case {
     const char* what;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(clock, virtual_time_moves_only_with_sleeps) {
+TEST(Clock, VirtualTimeMovesOnlyWithSleeps) {
   uint64_t microtime = 99;
   host_clock_start(true, 0, &microtime);
   EXPECT_EQ(microtime, 0u);
@@ -15,7 +15,7 @@ TEST(clock, virtual_time_moves_only_with_sleeps) {
   EXPECT_EQ(microtime, 7u);
 }
 
-TEST(clock, the_virtual_wall_clock_stands_still_until_set) {
+TEST(Clock, TheVirtualWallClockStandsStillUntilSet) {
   uint64_t microtime = 0;
   host_clock_start(true, 13 * 3600 + 5 * 60 + 9, &microtime);
   for (int i = 0; i < 5000; i++) host_clock_sleep(1);
@@ -24,7 +24,7 @@ TEST(clock, the_virtual_wall_clock_stands_still_until_set) {
   EXPECT_EQ(host_clock_rtc(), 0x173B3Bu);
 }
 
-TEST(clock, real_time_counts_milliseconds) {
+TEST(Clock, RealTimeCountsMilliseconds) {
   uint64_t microtime = 0;
   host_clock_start(false, 0, &microtime);
   host_clock_sleep(3);
@@ -35,7 +35,7 @@ TEST(clock, real_time_counts_milliseconds) {
   EXPECT_LT(rtc & 0xFF, 61u);
 }
 
-TEST(clock, parse) {
+TEST(Clock, Parse) {
   struct {
     const char* text;
     bool valid;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class files : public ::testing::Test {
+class Files : public ::testing::Test {
  protected:
   void SetUp() override {
     directory =
@@ -23,7 +23,7 @@ class files : public ::testing::Test {
   std::filesystem::path directory;
 };
 
-TEST_F(files, a_file_up_to_the_limit_is_appended) {
+TEST_F(Files, AFileUpToTheLimitIsAppended) {
   std::ofstream(path("sixteen"), std::ios::binary) << "0123456789abcdef";
   std::vector<uint8_t> content{'>'};
   std::string reason;
@@ -31,7 +31,7 @@ TEST_F(files, a_file_up_to_the_limit_is_appended) {
   EXPECT_EQ(std::string(content.begin(), content.end()), ">0123456789abcdef");
 }
 
-TEST_F(files, anything_but_a_regular_file_within_the_limit_is_refused) {
+TEST_F(Files, AnythingButARegularFileWithinTheLimitIsRefused) {
   std::filesystem::create_directories(path("folder"));
   std::ofstream(path("seventeen"), std::ios::binary) << "0123456789abcdefg";
   ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);  // no writer: opening must not wait
@@ -56,7 +56,7 @@ TEST_F(files, anything_but_a_regular_file_within_the_limit_is_refused) {
   EXPECT_FALSE(host_file_missing(path("folder")));
 }
 
-TEST(quote, words_are_cut_and_escaped) {
+TEST(Quote, WordsAreCutAndEscaped) {
   const struct {
     std::string word;
     size_t limit;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint64_t POOL_PAGES = 64;
 
-class memory : public ::testing::Test {
+class Memory : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(host_memory_start(POOL_PAGES, &available)); }
   void TearDown() override { host_memory_stop(); }
@@ -27,7 +27,7 @@ bool all_zero(const void* address, uint64_t bytes) {
   return true;
 }
 
-TEST_F(memory, released_pages_come_back_zero_filled) {
+TEST_F(Memory, ReleasedPagesComeBackZeroFilled) {
   uint8_t* first = static_cast<uint8_t*>(host_memory_alloc_page(3));
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(all_zero(first, 3 * PAGE_BYTES));
@@ -38,7 +38,7 @@ TEST_F(memory, released_pages_come_back_zero_filled) {
   EXPECT_TRUE(all_zero(again, 3 * PAGE_BYTES));
 }
 
-TEST_F(memory, accounting_returns_to_the_start_figure) {
+TEST_F(Memory, AccountingReturnsToTheStartFigure) {
   EXPECT_EQ(available, POOL_PAGES);
   void* a = host_memory_alloc_page(5);
   void* b = host_memory_alloc_page(7);
@@ -50,7 +50,7 @@ TEST_F(memory, accounting_returns_to_the_start_figure) {
   EXPECT_EQ(available, POOL_PAGES);
 }
 
-TEST_F(memory, first_fit_fills_a_hole_and_pages_are_contiguous) {
+TEST_F(Memory, FirstFitFillsAHoleAndPagesAreContiguous) {
   uint8_t* a = static_cast<uint8_t*>(host_memory_alloc_page(2));
   uint8_t* b = static_cast<uint8_t*>(host_memory_alloc_page(4));
   uint8_t* c = static_cast<uint8_t*>(host_memory_alloc_page(1));
@@ -61,7 +61,7 @@ TEST_F(memory, first_fit_fills_a_hole_and_pages_are_contiguous) {
   EXPECT_EQ(host_memory_alloc_page(3), b);
 }
 
-TEST_F(memory, refused_requests_change_nothing) {
+TEST_F(Memory, RefusedRequestsChangeNothing) {
   uint8_t* a = static_cast<uint8_t*>(host_memory_alloc_page(2));
   EXPECT_EQ(host_memory_alloc_page(0), nullptr);
   EXPECT_EQ(host_memory_alloc_page(POOL_PAGES), nullptr);
@@ -76,7 +76,7 @@ TEST_F(memory, refused_requests_change_nothing) {
   EXPECT_EQ(available, POOL_PAGES);
 }
 
-TEST_F(memory, a_share_is_a_second_view_of_the_same_pages) {
+TEST_F(Memory, AShareIsASecondViewOfTheSamePages) {
   uint32_t* pixels = static_cast<uint32_t*>(host_memory_alloc_page(2));
   pixels[0] = 0x11223344;
   uint32_t* view = static_cast<uint32_t*>(host_memory_share(7, pixels, 2));
@@ -90,7 +90,7 @@ TEST_F(memory, a_share_is_a_second_view_of_the_same_pages) {
   EXPECT_EQ(host_memory_view_count(8), 0u);
 }
 
-TEST_F(memory, views_of_an_address_space_go_together) {
+TEST_F(Memory, ViewsOfAnAddressSpaceGoTogether) {
   void* a = host_memory_alloc_page(1);
   void* b = host_memory_alloc_page(3);
   ASSERT_NE(host_memory_share(7, a, 1), nullptr);
@@ -101,7 +101,7 @@ TEST_F(memory, views_of_an_address_space_go_together) {
   EXPECT_EQ(host_memory_view_count(9), 1u);
 }
 
-TEST_F(memory, shares_of_pages_not_in_use_are_refused) {
+TEST_F(Memory, SharesOfPagesNotInUseAreRefused) {
   int outside = 0;
   EXPECT_EQ(host_memory_share(7, &outside, 1), nullptr);
   uint8_t* a = static_cast<uint8_t*>(host_memory_alloc_page(1));

@@ -54,7 +54,7 @@ void waiting_program() {
 }
 void ending_program() {}
 
-class real_time_sleep : public ::testing::Test {
+class RealTimeSleep : public ::testing::Test {
  protected:
   void SetUp() override {
     host_kernel_config config;
@@ -75,7 +75,7 @@ class real_time_sleep : public ::testing::Test {
   poked_sleeper fake;
 };
 
-TEST_F(real_time_sleep, each_waker_ends_a_sleep_under_way) {
+TEST_F(RealTimeSleep, EachWakerEndsASleepUnderWay) {
   const struct {
     const char* name;
     std::function<void(kernel_interface*)> wake;
@@ -101,7 +101,7 @@ TEST_F(real_time_sleep, each_waker_ends_a_sleep_under_way) {
 }
 
 // A wake that comes between two sleeps is kept: the next sleep ends at once, and only that one.
-TEST_F(real_time_sleep, a_wake_before_the_sleep_ends_it_without_waiting) {
+TEST_F(RealTimeSleep, AWakeBeforeTheSleepEndsItWithoutWaiting) {
   host_input_key(65);
   host_clock_sleep(1);
   EXPECT_EQ(fake.waits, 0);
@@ -113,7 +113,7 @@ TEST_F(real_time_sleep, a_wake_before_the_sleep_ends_it_without_waiting) {
 }
 
 // The sleeper's longest sleep bounds the wait: none at all when it says 0.
-TEST_F(real_time_sleep, the_longest_sleep_bounds_it) {
+TEST_F(RealTimeSleep, TheLongestSleepBoundsIt) {
   host_clock_sleeper sleeper = fake.sleeper();
   sleeper.longest = [] { return uint64_t{0}; };
   host_clock_set_sleeper(sleeper);

@@ -22,7 +22,7 @@ storage_file load(const char* name) {
   return records[HOST_STORAGE_ROOT].load(HOST_STORAGE_ROOT, name, std::strlen(name));
 }
 
-class storage_directory : public ::testing::Test {
+class StorageDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     directory =
@@ -39,7 +39,7 @@ class storage_directory : public ::testing::Test {
   std::filesystem::path directory;
 };
 
-TEST_F(storage_directory, a_load_gives_the_header_then_the_content) {
+TEST_F(StorageDirectory, ALoadGivesTheHeaderThenTheContent) {
   put("note.txt", "hello, desk");
   host_storage_start(directory.string(), 640, 480);
   storage_file file = load("note.txt");
@@ -50,7 +50,7 @@ TEST_F(storage_directory, a_load_gives_the_header_then_the_content) {
   EXPECT_STREQ(reinterpret_cast<const char*>(file.address), "note.txt");  // header: the name
 }
 
-TEST_F(storage_directory, earlier_loads_stay_valid) {
+TEST_F(StorageDirectory, EarlierLoadsStayValid) {
   put("a", "first");
   put("b", "second");
   host_storage_start(directory.string(), 640, 480);
@@ -60,7 +60,7 @@ TEST_F(storage_directory, earlier_loads_stay_valid) {
       std::memcmp(reinterpret_cast<const void*>(a.address + STORAGE_HEADER_BYTES), "first", 5), 0);
 }
 
-TEST_F(storage_directory, a_missing_file_gives_address_0_and_says_so) {
+TEST_F(StorageDirectory, AMissingFileGivesAddress0AndSaysSo) {
   host_storage_start(directory.string(), 640, 480);
   ::testing::internal::CaptureStderr();
   storage_file file = load("wallpaper.tga");
@@ -73,7 +73,7 @@ TEST_F(storage_directory, a_missing_file_gives_address_0_and_says_so) {
 
 // A file that is not a regular file, or too large, is named like a missing one and not read:
 // /dev/zero would be read forever, a huge wallpaper whole.
-TEST_F(storage_directory, a_bad_file_gives_address_0_and_says_why) {
+TEST_F(StorageDirectory, ABadFileGivesAddress0AndSaysWhy) {
   std::filesystem::create_directories(directory / "folder.tga");
   std::filesystem::create_symlink("/dev/zero", directory / "zero.tga");
   put("huge.tga", "");
@@ -97,7 +97,7 @@ TEST_F(storage_directory, a_bad_file_gives_address_0_and_says_why) {
   }
 }
 
-TEST(storage_built_in, the_wallpaper_is_made_at_the_screen_size) {
+TEST(StorageBuiltIn, TheWallpaperIsMadeAtTheScreenSize) {
   host_storage_start("", 800, 600);
   storage_file wallpaper = load("wallpaper.tga");
   ASSERT_NE(wallpaper.address, 0u);
@@ -117,7 +117,7 @@ TEST(storage_built_in, the_wallpaper_is_made_at_the_screen_size) {
   host_storage_stop();
 }
 
-TEST(storage_built_in, a_wrong_root_finds_nothing) {
+TEST(StorageBuiltIn, AWrongRootFindsNothing) {
   host_storage_start("", 800, 600);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(host_storage_load(0, "cursor.tga", 10).address, 0u);

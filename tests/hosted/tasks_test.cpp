@@ -14,7 +14,7 @@ void record_release(uint64_t task) {
   released.push_back(task);
 }
 
-class kernel_table : public ::testing::Test {
+class KernelTable : public ::testing::Test {
  protected:
   void SetUp() override {
     host_kernel_config config;
@@ -36,7 +36,7 @@ uint64_t space_of(const uint8_t* record) {
   return space;
 }
 
-TEST_F(kernel_table, the_starting_thread_is_the_system_task) {
+TEST_F(KernelTable, TheStartingThreadIsTheSystemTask) {
   EXPECT_EQ(table->task_id_current(), HOST_SYSTEM_TASK);
   uint8_t* record = table->task_current();
   EXPECT_EQ(space_of(record), HOST_SYSTEM_TASK);
@@ -46,7 +46,7 @@ TEST_F(kernel_table, the_starting_thread_is_the_system_task) {
   EXPECT_EQ(host_memory_pages_in_use(), 0u);
 }
 
-TEST_F(kernel_table, a_client_task_has_its_own_record) {
+TEST_F(KernelTable, AClientTaskHasItsOwnRecord) {
   uint64_t task = host_task_add();
   EXPECT_EQ(table->task_count, 2u);
   host_task_bind_thread(task);
@@ -57,7 +57,7 @@ TEST_F(kernel_table, a_client_task_has_its_own_record) {
   host_task_bind_thread(HOST_SYSTEM_TASK);
 }
 
-TEST_F(kernel_table, messages_wait_in_a_bounded_mailbox) {
+TEST_F(KernelTable, MessagesWaitInABoundedMailbox) {
   uint64_t task = host_task_add();
   uint8_t message[HOST_MESSAGE_BYTES];
   for (uint64_t i = 0; i < HOST_MAILBOX_CAPACITY + 3; i++) {
@@ -75,14 +75,14 @@ TEST_F(kernel_table, messages_wait_in_a_bounded_mailbox) {
   host_task_bind_thread(HOST_SYSTEM_TASK);
 }
 
-TEST_F(kernel_table, messages_to_unknown_tasks_are_dropped_and_counted) {
+TEST_F(KernelTable, MessagesToUnknownTasksAreDroppedAndCounted) {
   uint8_t message[HOST_MESSAGE_BYTES] = {};
   EXPECT_EQ(table->ipc_send(42, message), 0u);
   EXPECT_EQ(table->ipc_send(HOST_SYSTEM_TASK, message), 0u);
   EXPECT_EQ(host_ipc_dropped(), 2u);
 }
 
-TEST_F(kernel_table, the_end_of_a_task_releases_its_windows_and_views) {
+TEST_F(KernelTable, TheEndOfATaskReleasesItsWindowsAndViews) {
   uint64_t task = host_task_add();
   uint64_t start = host_memory_pages_in_use();
   void* pixels = table->memory_alloc_page(4);
@@ -99,7 +99,7 @@ TEST_F(kernel_table, the_end_of_a_task_releases_its_windows_and_views) {
   EXPECT_EQ(released.size(), 1u);
 }
 
-TEST_F(kernel_table, close_asks_the_task) {
+TEST_F(KernelTable, CloseAsksTheTask) {
   uint64_t task = host_task_add();
   EXPECT_EQ(table->task_close(task + 1), 0u);  // unknown: nothing
   EXPECT_EQ(table->task_close(HOST_SYSTEM_TASK), 0u);
@@ -117,7 +117,7 @@ void program_main() {
   host_memory_share(program_task, host_memory_alloc_page(1), 1);
 }
 
-TEST_F(kernel_table, exec_starts_a_registered_program_as_a_task) {
+TEST_F(KernelTable, ExecStartsARegisteredProgramAsATask) {
   host_program_register("probe", program_main);
   program_task = 0;
   EXPECT_EQ(table->exec("debug", 5, 0, 0), 0u);  // not registered: nothing happens
@@ -131,7 +131,7 @@ TEST_F(kernel_table, exec_starts_a_registered_program_as_a_task) {
   EXPECT_EQ(table->task_count, 1u);
 }
 
-TEST_F(kernel_table, keys_queue_in_order) {
+TEST_F(KernelTable, KeysQueueInOrder) {
   EXPECT_EQ(table->keyboard_key_read(), 0);
   host_input_key(97);
   host_input_key(0);  // "no key" is never queued
@@ -145,7 +145,7 @@ TEST_F(kernel_table, keys_queue_in_order) {
   EXPECT_EQ(read, HOST_KEY_QUEUE_CAPACITY);
 }
 
-TEST_F(kernel_table, input_fields) {
+TEST_F(KernelTable, InputFields) {
   host_input_pointer(12, 34);
   host_input_button(true);
   host_input_move_key(true);
@@ -159,7 +159,7 @@ TEST_F(kernel_table, input_fields) {
   EXPECT_EQ(table->key_move_modifier, 0);
 }
 
-TEST_F(kernel_table, a_restart_starts_clean) {
+TEST_F(KernelTable, ARestartStartsClean) {
   host_task_add();
   table->memory_alloc_page(3);
   host_kernel_config config;

@@ -24,7 +24,7 @@ const char* HOSTILE_TEXTS[] = {
 const uint16_t SIZES[][2] = {{1, 1},   {2, 2},    {3, 3},    {8, 40},   {20, 10},
                              {60, 30}, {120, 21}, {121, 40}, {150, 15}, {150, 80}};
 
-TEST_F(interface_test, no_drawing_writes_outside_the_object) {
+TEST_F(InterfaceTest, NoDrawingWritesOutsideTheObject) {
   for (const char* text : HOSTILE_TEXTS) {
     for (const auto& size : SIZES) {
       canvas_window w(size[0], size[1]);
@@ -47,7 +47,7 @@ TEST_F(interface_test, no_drawing_writes_outside_the_object) {
   }
 }
 
-TEST_F(interface_test, narrow_window_shortens_the_name_to_its_interior) {
+TEST_F(InterfaceTest, NarrowWindowShortensTheNameToItsInterior) {
   canvas_window w(60, 30);
   compile_and_draw(&w.o, R"({"header":"Hello world"})");
   // "Hello w" is 51 pixels wide and fits the 52 columns from 7 to 58; "Hello wo" would not.
@@ -59,7 +59,7 @@ TEST_F(interface_test, narrow_window_shortens_the_name_to_its_interior) {
   EXPECT_TRUE(same_pixels(w, p));
 }
 
-TEST_F(interface_test, name_without_any_room_is_not_drawn) {
+TEST_F(InterfaceTest, NameWithoutAnyRoomIsNotDrawn) {
   canvas_window w(8, 30);
   compile_and_draw(&w.o, R"({"header":"Hello"})");
   EXPECT_EQ(w.o.name_length, 0);
@@ -73,7 +73,7 @@ struct narrow_name_case {
 };
 
 // A name holding a byte without a glyph is never shortened, however narrow the window.
-TEST_F(interface_test, narrow_header_keeps_a_name_it_cannot_draw) {
+TEST_F(InterfaceTest, NarrowHeaderKeepsANameItCannotDraw) {
   const narrow_name_case cases[] = {{5, "a\tb", 3}, {5, "ab", 0}, {60, "a\tb", 3}};
   for (const narrow_name_case& c : cases) {
     canvas_window w(c.width, 30);
@@ -83,7 +83,7 @@ TEST_F(interface_test, narrow_header_keeps_a_name_it_cannot_draw) {
   }
 }
 
-TEST_F(interface_test, text_that_would_leave_the_object_is_skipped) {
+TEST_F(InterfaceTest, TextThatWouldLeaveTheObjectIsSkipped) {
   // A window too low for the name's 16 rows, and a label whose centred rows start above row 0.
   canvas_window low(150, 12);
   compile_and_draw(&low.o,
@@ -103,7 +103,7 @@ TEST_F(interface_test, text_that_would_leave_the_object_is_skipped) {
   EXPECT_TRUE(same_pixels(room, q));
 }
 
-TEST_F(interface_test, buffer_smaller_than_the_size_is_drawn_only_where_it_holds_pixels) {
+TEST_F(InterfaceTest, BufferSmallerThanTheSizeIsDrawnOnlyWhereItHoldsPixels) {
   canvas_window w(50, 10);
   w.o.height = 100;  // a record whose size_byte covers 10 rows only
   compile_and_draw(&w.o, R"({"header":"Hi","button":{"y":5,"width":40,"height":60}})");
@@ -111,7 +111,7 @@ TEST_F(interface_test, buffer_smaller_than_the_size_is_drawn_only_where_it_holds
   EXPECT_EQ(w.at(0, 0), 0x40000000u);
 }
 
-TEST_F(interface_test, objects_without_pixels_are_left_alone) {
+TEST_F(InterfaceTest, ObjectsWithoutPixelsAreLeftAlone) {
   object o{};
   o.width = 150;
   o.height = 80;

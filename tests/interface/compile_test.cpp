@@ -95,9 +95,9 @@ std::vector<element_row> rows_of(const uint8_t* list) {
   return rows;
 }
 
-using compile_test = interface_test;
+using CompileTest = InterfaceTest;
 
-TEST_F(compile_test, worked_example_list) {
+TEST_F(CompileTest, WorkedExampleList) {
   object* o = object_create(10, 10, 302, 202, OBJECT_FLAG_NEW);
   guarded_text measured(WORKED_EXAMPLE);
   EXPECT_EQ(interface_size(measured.data()), 750u);
@@ -142,7 +142,7 @@ TEST_F(compile_test, worked_example_list) {
   EXPECT_EQ(test_kernel_current().pages_in_use - pages_before, 1u + 2u + 1u);
 }
 
-TEST_F(compile_test, element_list_is_published_only_without_the_new_flag) {
+TEST_F(CompileTest, ElementListIsPublishedOnlyWithoutTheNewFlag) {
   object* o = object_create(0, 0, 100, 50, OBJECT_FLAG_NEW);
   const uint8_t* list = compile(o, R"({"header":"A"})");
   EXPECT_EQ(object_elements(o), nullptr);
@@ -155,7 +155,7 @@ struct management_case {
   std::vector<std::pair<uint8_t, int16_t>> controls;  // type, x in an object 300 wide
 };
 
-TEST_F(compile_test, management_bits_fill_slots_from_the_right) {
+TEST_F(CompileTest, ManagementBitsFillSlotsFromTheRight) {
   const std::vector<management_case> cases = {
       {2, {{ELEMENT_TYPE_CONTROL_MAXIMIZE, 279}}},
       {6, {{ELEMENT_TYPE_CONTROL_MAXIMIZE, 279}, {ELEMENT_TYPE_CONTROL_MINIMIZE, 259}}},
@@ -190,7 +190,7 @@ struct label_case {
   uint16_t width, height;
 };
 
-TEST_F(compile_test, label_coordinates_and_values_of_the_wrong_kind) {
+TEST_F(CompileTest, LabelCoordinatesAndValuesOfTheWrongKind) {
   const std::vector<label_case> cases = {
       {R"("x":-2,"width":10)", 288, 0, 10, 0},
       {R"("x":-1,"y":-1,"width":10)", 0, 0, 10, 0},
@@ -217,7 +217,7 @@ struct element_id_case {
 
 // A button keeps its optional "id" (the last one given, 16 bits); a label keeps 0 whatever it
 // holds, and a button without "id" stays 0.
-TEST_F(compile_test, buttons_take_an_optional_id_and_labels_keep_zero) {
+TEST_F(CompileTest, ButtonsTakeAnOptionalIdAndLabelsKeepZero) {
   const element_id_case cases[] = {
       {R"({"button":{"value":"OK","id":7}})", ELEMENT_TYPE_BUTTON, 7},
       {R"({"button":{"id":-3,"value":"OK","id":65540}})", ELEMENT_TYPE_BUTTON, 4},
@@ -234,7 +234,7 @@ TEST_F(compile_test, buttons_take_an_optional_id_and_labels_keep_zero) {
   }
 }
 
-TEST_F(compile_test, keys_expecting_an_object_pass_over_other_kinds) {
+TEST_F(CompileTest, KeysExpectingAnObjectPassOverOtherKinds) {
   canvas_window w(300, 100);
   const uint8_t* list = compile(
       &w.o,
@@ -249,7 +249,7 @@ TEST_F(compile_test, keys_expecting_an_object_pass_over_other_kinds) {
   EXPECT_EQ(object_list_count, 0u);  // no submenu window was made
 }
 
-TEST_F(compile_test, texts_longer_than_their_fields_are_cut) {
+TEST_F(CompileTest, TextsLongerThanTheirFieldsAreCut) {
   canvas_window w(300, 100);
   std::string long_name(40, 'n');
   std::string long_label(300, 'l');
@@ -272,7 +272,7 @@ TEST_F(compile_test, texts_longer_than_their_fields_are_cut) {
   EXPECT_EQ(list[406], 0);
 }
 
-TEST_F(compile_test, menu_options_side_by_side_and_escapes_kept) {
+TEST_F(CompileTest, MenuOptionsSideBySideAndEscapesKept) {
   canvas_window w(300, 100);
   const uint8_t* list = compile(
       &w.o,
@@ -290,7 +290,7 @@ TEST_F(compile_test, menu_options_side_by_side_and_escapes_kept) {
                 {288, MENU, 96, int16_t(70000 & 0xFFFF), 1, 21, 16 + 12, 20, CENTER, "Fil"}}));
 }
 
-TEST_F(compile_test, text_without_pairs_gives_the_end_byte_alone) {
+TEST_F(CompileTest, TextWithoutPairsGivesTheEndByteAlone) {
   for (const char* t : {"{}", "hello", "[1,2]", "{", "\"a\":1}"}) {
     canvas_window w(100, 50);
     guarded_text measured(t);
@@ -303,7 +303,7 @@ TEST_F(compile_test, text_without_pairs_gives_the_end_byte_alone) {
   }
 }
 
-TEST_F(compile_test, lists_larger_than_a_page_take_every_page_they_need) {
+TEST_F(CompileTest, ListsLargerThanAPageTakeEveryPageTheyNeed) {
   std::string text = "{";
   for (int i = 0; i < 20; i++) text += R"("button":{"value":"b"},)";
   text += R"("header":"h"})";
@@ -313,7 +313,7 @@ TEST_F(compile_test, lists_larger_than_a_page_take_every_page_they_need) {
   EXPECT_EQ(test_kernel_current().allocations.at(const_cast<uint8_t*>(list)), 2u);
 }
 
-TEST_F(compile_test, submenu_rows_agree_with_the_measured_window) {
+TEST_F(CompileTest, SubmenuRowsAgreeWithTheMeasuredWindow) {
   object* o = object_create(0, 0, 300, 100, OBJECT_FLAG_NEW);
   const uint8_t* list =
       compile(o, R"({"menu":{"option":{"value":"M","submenu":{"foo":1,"option":{"id":1},)"
@@ -334,7 +334,7 @@ TEST_F(compile_test, submenu_rows_agree_with_the_measured_window) {
 
 // A row's y is signed 16-bit, so a submenu window holds at most 2048 rows; every row it holds
 // lies inside it.
-TEST_F(compile_test, submenu_rows_stay_inside_their_window) {
+TEST_F(CompileTest, SubmenuRowsStayInsideTheirWindow) {
   const std::pair<uint64_t, uint64_t> cases[] = {{2048, 2048}, {2049, 2048}, {4097, 2048}};
   for (const auto& [options, rows] : cases) {
     SetUp();
@@ -357,7 +357,7 @@ TEST_F(compile_test, submenu_rows_stay_inside_their_window) {
   }
 }
 
-TEST_F(compile_test, submenu_without_rows_makes_no_window) {
+TEST_F(CompileTest, SubmenuWithoutRowsMakesNoWindow) {
   canvas_window w(300, 100);
   const uint8_t* list = compile(&w.o, R"({"menu":{"option":{"value":"A","submenu":{}}}})");
   EXPECT_EQ(option_at(list, 0).submenu_id, 0u);
@@ -366,7 +366,7 @@ TEST_F(compile_test, submenu_without_rows_makes_no_window) {
 
 const char* ONE_SUBMENU = R"({"menu":{"option":{"value":"A","submenu":{"option":{"value":"B"}}}}})";
 
-TEST_F(compile_test, full_arena_leaves_the_option_without_a_submenu) {
+TEST_F(CompileTest, FullArenaLeavesTheOptionWithoutASubmenu) {
   while (object_create(0, 0, 1, 1, 0)) {
   }
   uint64_t last_id = object_id_last;
@@ -377,7 +377,7 @@ TEST_F(compile_test, full_arena_leaves_the_option_without_a_submenu) {
   EXPECT_EQ(object_id_last, last_id);
 }
 
-TEST_F(compile_test, failed_list_allocation_leaves_the_window_without_elements) {
+TEST_F(CompileTest, FailedListAllocationLeavesTheWindowWithoutElements) {
   test_kernel& k = test_kernel_current();
   k.page_limit = k.pages_in_use;
   canvas_window w(300, 100);
@@ -386,7 +386,7 @@ TEST_F(compile_test, failed_list_allocation_leaves_the_window_without_elements) 
   EXPECT_EQ(w.at(1, 1), 0u);
 }
 
-TEST_F(compile_test, failed_submenu_pixels_leave_the_option_without_a_submenu) {
+TEST_F(CompileTest, FailedSubmenuPixelsLeaveTheOptionWithoutASubmenu) {
   test_kernel& k = test_kernel_current();
   k.page_limit = k.pages_in_use + 1;  // the window's list only
   canvas_window w(300, 100);
@@ -397,7 +397,7 @@ TEST_F(compile_test, failed_submenu_pixels_leave_the_option_without_a_submenu) {
   EXPECT_NE(object_flags(object_list[0]) & OBJECT_FLAG_RELEASE, 0);
 }
 
-TEST_F(compile_test, failed_submenu_list_leaves_the_submenu_without_elements) {
+TEST_F(CompileTest, FailedSubmenuListLeavesTheSubmenuWithoutElements) {
   test_kernel& k = test_kernel_current();
   k.page_limit = k.pages_in_use + 2;  // the window's list and the submenu's pixels
   canvas_window w(300, 100);
@@ -416,7 +416,7 @@ struct repeated_submenu_case {
 
 // Every "submenu" holding an object makes its window, in text order, and the option names the
 // last one; a "submenu" of another kind is passed over and leaves the earlier one named.
-TEST_F(compile_test, every_submenu_of_an_option_makes_a_window_and_the_last_counts) {
+TEST_F(CompileTest, EverySubmenuOfAnOptionMakesAWindowAndTheLastCounts) {
   const repeated_submenu_case cases[] = {
       {R"("submenu":{"option":{"value":"a"}},"submenu":{"option":{"value":"bb"}})", 2, 8 + 8 + 12},
       {R"("submenu":{"option":{"value":"a"}},"submenu":"s")", 1, 8 + 12},
@@ -444,7 +444,7 @@ TEST_F(compile_test, every_submenu_of_an_option_makes_a_window_and_the_last_coun
 // sixty labels, about 14 KB for a list measured at one page. The writer stops at the measured
 // size, the list goes back, the submenu window already made is marked for release, and the
 // compile fails.
-TEST_F(compile_test, text_changed_while_compiling_fails_without_writing_past_the_list) {
+TEST_F(CompileTest, TextChangedWhileCompilingFailsWithoutWritingPastTheList) {
   std::string text = R"({"menu":{"option":{"value":"A","submenu":{"option":{"value":"B"}}}})";
   for (int i = 0; i < 60; i++) text += R"(,"zzzzz":{"value":"x"})";
   text += "}";

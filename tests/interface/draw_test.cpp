@@ -21,9 +21,9 @@ T* element_at_offset(uint8_t* list, uint64_t offset) {
   return reinterpret_cast<T*>(list + offset);
 }
 
-using draw_test = interface_test;
+using DrawTest = InterfaceTest;
 
-TEST_F(draw_test, window_150_by_80_with_controls_header_and_menu) {
+TEST_F(DrawTest, Window150By80WithControlsHeaderAndMenu) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(&w.o, EXAMPLE_150);
   EXPECT_TRUE(same_pixels(w, example_150_picture()));
@@ -36,7 +36,7 @@ TEST_F(draw_test, window_150_by_80_with_controls_header_and_menu) {
   EXPECT_TRUE(w.canaries_intact());
 }
 
-TEST_F(draw_test, hovered_controls_change_their_background_only) {
+TEST_F(DrawTest, HoveredControlsChangeTheirBackgroundOnly) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(&w.o, EXAMPLE_150);
   for (uint64_t offset : {0, 14, 28}) {
@@ -70,7 +70,7 @@ picture button_picture(uint32_t body) {
   return p;
 }
 
-TEST_F(draw_test, button_body_border_and_centred_text) {
+TEST_F(DrawTest, ButtonBodyBorderAndCentredText) {
   canvas_window w(150, 80);
   uint8_t* list =
       compile_and_draw(&w.o, R"({"button":{"x":9,"y":29,"width":50,"height":20,"value":"OK"}})");
@@ -89,7 +89,7 @@ struct narrow_button_case {
 
 // A button at (10, 30) without width or height: a zero height draws no body and no border; a
 // zero width still gets the side columns x and x + width - 1 of the rows between.
-TEST_F(draw_test, buttons_without_width_or_height) {
+TEST_F(DrawTest, ButtonsWithoutWidthOrHeight) {
   const narrow_button_case cases[] = {
       {R"("width":0,"height":20)", 9, 10, 0, -1},
       {R"("width":1,"height":20)", 10, 10, 30, 49},
@@ -107,7 +107,7 @@ TEST_F(draw_test, buttons_without_width_or_height) {
   }
 }
 
-TEST_F(draw_test, label_shortened_to_its_width_for_good) {
+TEST_F(DrawTest, LabelShortenedToItsWidthForGood) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(
       &w.o, R"({"label":{"x":9,"y":29,"width":30,"height":20,"value":"Hello world"},)"
@@ -122,7 +122,7 @@ TEST_F(draw_test, label_shortened_to_its_width_for_good) {
   EXPECT_EQ(element_at_offset<element_label>(list, 0)->text_length, 4);
 }
 
-TEST_F(draw_test, label_with_a_tab_keeps_its_length_and_shows_nothing) {
+TEST_F(DrawTest, LabelWithATabKeepsItsLengthAndShowsNothing) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(
       &w.o, "{\"label\":{\"x\":9,\"y\":29,\"width\":30,\"height\":20,\"value\":\"Hello\tworld\"}}");
@@ -132,7 +132,7 @@ TEST_F(draw_test, label_with_a_tab_keeps_its_length_and_shows_nothing) {
   EXPECT_EQ(element_at_offset<element_label>(list, 0)->text_length, 11);
 }
 
-TEST_F(draw_test, label_alignment_bits_place_the_anchor) {
+TEST_F(DrawTest, LabelAlignmentBitsPlaceTheAnchor) {
   canvas_window w(150, 80);
   uint8_t* list = compile(&w.o, R"({"label":{"x":9,"y":9,"width":100,"height":30,"value":"Hi"}})");
   auto* label = element_at_offset<element_label>(list, 0);
@@ -143,7 +143,7 @@ TEST_F(draw_test, label_alignment_bits_place_the_anchor) {
   EXPECT_TRUE(same_pixels(w, p));
 }
 
-TEST_F(draw_test, header_band_repaint_stops_at_the_control_slots) {
+TEST_F(DrawTest, HeaderBandRepaintStopsAtTheControlSlots) {
   constexpr uint32_t OLD = 0xFF123456;
   canvas_window w(200, 40, OLD);
   w.o.name_length = 11;
@@ -156,7 +156,7 @@ TEST_F(draw_test, header_band_repaint_stops_at_the_control_slots) {
   EXPECT_EQ(w.o.name_length, 11);
 }
 
-TEST_F(draw_test, two_headers_the_second_name_wins) {
+TEST_F(DrawTest, TwoHeadersTheSecondNameWins) {
   canvas_window w(200, 40);
   compile_and_draw(&w.o, R"({"header":"First","header":"B"})");
   EXPECT_EQ(text_of(w.o.name, w.o.name_length), "B");
@@ -167,7 +167,7 @@ TEST_F(draw_test, two_headers_the_second_name_wins) {
   EXPECT_TRUE(same_pixels(w, p));
 }
 
-TEST_F(draw_test, hovered_option_redraws_its_own_rectangle_only) {
+TEST_F(DrawTest, HoveredOptionRedrawsItsOwnRectangleOnly) {
   canvas_window w(150, 80);
   uint8_t* list = compile_and_draw(&w.o, EXAMPLE_150);
   auto* edit = element_at_offset<element_option>(list, 42 + 35 + 96);
@@ -189,7 +189,7 @@ picture submenu_picture(int hovered_row) {
   return p;
 }
 
-TEST_F(draw_test, submenu_window_rows) {
+TEST_F(DrawTest, SubmenuWindowRows) {
   object* o = object_create(0, 0, 302, 202, OBJECT_FLAG_NEW);
   uint8_t* list =
       compile(o, R"({"menu":{"option":{"value":"Edit","submenu":{"option":{"value":"Copy"},)"

@@ -38,7 +38,7 @@ struct canvas_window {
   }
 };
 
-class interface_test : public testing::Test {
+class InterfaceTest : public testing::Test {
  protected:
   void SetUp() override {
     test_kernel_start(1024, 768);

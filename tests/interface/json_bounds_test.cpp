@@ -41,9 +41,9 @@ struct bounds_case {
   uint64_t pairs;  // pairs the walk finds, nested ones included
 };
 
-class bounds_test : public testing::TestWithParam<bounds_case> {};
+class BoundsTest : public testing::TestWithParam<bounds_case> {};
 
-TEST_P(bounds_test, walk_stays_inside_the_text) {
+TEST_P(BoundsTest, WalkStaysInsideTheText) {
   const bounds_case& b = GetParam();
   guarded_text text(b.text);
   uint8_t* end = text.data() + std::string(b.text).size();  // the terminating zero
@@ -54,7 +54,7 @@ TEST_P(bounds_test, walk_stays_inside_the_text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    texts, bounds_test,
+    texts, BoundsTest,
     testing::Values(
         bounds_case{"open_brace_only", "{", 0}, bounds_case{"key_quote_only", "{\"", 1},
         bounds_case{"unterminated_key", "{\"abc", 1}, bounds_case{"escaped_key_end", "{\"a\\\"", 1},
@@ -82,7 +82,7 @@ namespace {
 // makes the second key start one byte early, so the pair reader takes the key "y"'s closing
 // quote for a string and runs on into "z". The walk of the nested object ends at its own closing
 // brace.
-TEST(json_nested_walk, stays_inside_its_object) {
+TEST(JsonNestedWalk, StaysInsideItsObject) {
   guarded_text text(R"({"m":{"x":"v",,"y":1},"z":{"k":1}})");
   json_cursor outer;
   json_init(&outer, text.data());
@@ -105,7 +105,7 @@ TEST(json_nested_walk, stays_inside_its_object) {
 // objects that hold them: walked 64 levels deep, neighbouring walks went over the same bytes again
 // and again. Each level of a walk covers every byte of the text at most once, so the pairs found
 // stay within (n + 1) x (levels + 1).
-TEST(json_nested_walk, costs_at_most_the_text_times_the_depth) {
+TEST(JsonNestedWalk, CostsAtMostTheTextTimesTheDepth) {
   constexpr uint64_t levels = 64;
   guarded_text text(
       "{\xFF"

@@ -19,7 +19,7 @@ uint8_t* pointer_value(const json_cursor& c) {
   return reinterpret_cast<uint8_t*>(c.value);
 }
 
-TEST(json_reader, string_with_escaped_quote_then_number) {
+TEST(JsonReader, StringWithEscapedQuoteThenNumber) {
   guarded_text text(R"({"a":"x\"y","b":2})");
   json_cursor c;
   json_init(&c, text.data());
@@ -35,7 +35,7 @@ TEST(json_reader, string_with_escaped_quote_then_number) {
   EXPECT_EQ(c.next, nullptr);
 }
 
-TEST(json_reader, empty_string_and_last_string) {
+TEST(JsonReader, EmptyStringAndLastString) {
   guarded_text empty(R"({"a":""})");
   json_cursor c;
   json_init(&c, empty.data());
@@ -56,9 +56,9 @@ struct scalar_case {
   uint64_t value;
 };
 
-class scalar_test : public testing::TestWithParam<scalar_case> {};
+class ScalarTest : public testing::TestWithParam<scalar_case> {};
 
-TEST_P(scalar_test, reads_kind_and_value_from_the_first_byte) {
+TEST_P(ScalarTest, ReadsKindAndValueFromTheFirstByte) {
   const scalar_case& s = GetParam();
   guarded_text text(std::string("{\"a\":") + s.value_text + ",\"b\":1}");
   json_cursor c;
@@ -77,7 +77,7 @@ TEST_P(scalar_test, reads_kind_and_value_from_the_first_byte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    values, scalar_test,
+    values, ScalarTest,
     testing::Values(
         scalar_case{"-12", JSON_KIND_NUMBER, uint64_t(-12)},
         scalar_case{"1-2", JSON_KIND_NUMBER, uint64_t(-2)}, scalar_case{"12-", JSON_KIND_NUMBER, 0},
@@ -90,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
         scalar_case{"nothing", JSON_KIND_NULL, 0}, scalar_case{"Null", JSON_KIND_NULL, 0},
         scalar_case{"xyz", JSON_KIND_OTHER, 0}, scalar_case{"\x7f", JSON_KIND_OTHER, 0}));
 
-TEST(json_reader, wrapping_arithmetic_for_long_numbers) {
+TEST(JsonReader, WrappingArithmeticForLongNumbers) {
   guarded_text text(R"({"a":18446744073709551617})");  // 2^64 + 1
   json_cursor c;
   json_init(&c, text.data());
   EXPECT_EQ(c.value, 1u);
 }
 
-TEST(json_reader, nested_objects_keep_their_length_and_the_next_pair) {
+TEST(JsonReader, NestedObjectsKeepTheirLengthAndTheNextPair) {
   guarded_text text(R"({"a":{"c":{"d":1}},"b":2})");
   json_cursor c;
   json_init(&c, text.data());
@@ -120,7 +120,7 @@ TEST(json_reader, nested_objects_keep_their_length_and_the_next_pair) {
   EXPECT_EQ(c.next, nullptr);
 }
 
-TEST(json_reader, braces_inside_strings_of_a_nested_object_are_not_counted) {
+TEST(JsonReader, BracesInsideStringsOfANestedObjectAreNotCounted) {
   guarded_text text(R"({"a":{"s":"}{\"}"},"b":1})");
   json_cursor c;
   json_init(&c, text.data());
@@ -131,7 +131,7 @@ TEST(json_reader, braces_inside_strings_of_a_nested_object_are_not_counted) {
   EXPECT_EQ(c.value, 1u);
 }
 
-TEST(json_reader, an_array_is_passed_over_whole) {
+TEST(JsonReader, AnArrayIsPassedOverWhole) {
   guarded_text text(R"({"a":[1,{"x":2},"]"],"b":3})");
   json_cursor c;
   json_init(&c, text.data());
@@ -143,7 +143,7 @@ TEST(json_reader, an_array_is_passed_over_whole) {
   EXPECT_FALSE(json_next(&c));
 }
 
-TEST(json_reader, objects_without_pairs_read_as_empty) {
+TEST(JsonReader, ObjectsWithoutPairsReadAsEmpty) {
   json_cursor c;
   guarded_text whole("{}");
   json_init(&c, whole.data());
@@ -161,7 +161,7 @@ TEST(json_reader, objects_without_pairs_read_as_empty) {
   EXPECT_EQ(c.value, 1u);
 }
 
-TEST(json_reader, text_without_an_opening_brace_gives_an_empty_cursor) {
+TEST(JsonReader, TextWithoutAnOpeningBraceGivesAnEmptyCursor) {
   for (const char* t : {"", "x", "[{\"a\":1}]", "\"a\":1"}) {
     guarded_text text(t);
     json_cursor c;
@@ -176,7 +176,7 @@ TEST(json_reader, text_without_an_opening_brace_gives_an_empty_cursor) {
   }
 }
 
-TEST(json_reader, key_comparison_is_exact) {
+TEST(JsonReader, KeyComparisonIsExact) {
   json_cursor c;
   for (const char* t : {R"({"head":1})", R"({"headerX":1})", R"({"":1})", R"({"heade\"r":1})"}) {
     guarded_text text(t);
@@ -188,7 +188,7 @@ TEST(json_reader, key_comparison_is_exact) {
   EXPECT_TRUE(json_key_equals(&c, "header", 6));
 }
 
-TEST(json_reader, next_at_the_last_pair_changes_nothing) {
+TEST(JsonReader, NextAtTheLastPairChangesNothing) {
   guarded_text text(R"({"a":{"b":1}})");
   json_cursor c;
   json_init(&c, text.data());

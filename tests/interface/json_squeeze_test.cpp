@@ -17,9 +17,9 @@ struct squeeze_case {
   std::string squeezed;
 };
 
-class squeeze_test : public testing::TestWithParam<squeeze_case> {};
+class SqueezeTest : public testing::TestWithParam<squeeze_case> {};
 
-TEST_P(squeeze_test, keeps_exactly_the_printable_bytes_outside_strings) {
+TEST_P(SqueezeTest, KeepsExactlyThePrintableBytesOutsideStrings) {
   const squeeze_case& c = GetParam();
   guarded_text text(c.text);
   EXPECT_EQ(json_squeeze(text.data()), c.squeezed.size());
@@ -27,7 +27,7 @@ TEST_P(squeeze_test, keeps_exactly_the_printable_bytes_outside_strings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, squeeze_test,
+    cases, SqueezeTest,
     testing::Values(squeeze_case{"blanks_between_tokens", "{ \"a\" :\t\"x y\" ,\n \"b\" : 2 }",
                                  "{\"a\":\"x y\",\"b\":2}"},
                     squeeze_case{"blanks_only", "  \n \r\n\t ", ""},
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     squeeze_case{"braces_and_colons_are_plain_bytes", "} : { ,", "}:{,"}),
     [](const testing::TestParamInfo<squeeze_case>& test) { return test.param.name; });
 
-TEST(squeeze, empty_text_stays_empty) {
+TEST(Squeeze, EmptyTextStaysEmpty) {
   guarded_text text("");
   EXPECT_EQ(json_squeeze(text.data()), 0u);
   EXPECT_EQ(text.data()[0], 0);

@@ -29,7 +29,7 @@ int run(const std::string& arguments) {
   return std::system((std::string(TESSERA_BINARY) + " " + arguments + " 2>/dev/null").c_str());
 }
 
-TEST(preview, example_window_pixel_for_pixel) {
+TEST(Preview, ExampleWindowPixelForPixel) {
   std::string png = testing::TempDir() + "preview_150.png";
   ASSERT_EQ(run("--preview data/window_150.json --size 148x78 --screenshot " + png), 0);
   uint32_t width = 0, height = 0;
@@ -39,7 +39,7 @@ TEST(preview, example_window_pixel_for_pixel) {
   EXPECT_TRUE(same_pixels(pixels.data(), example_150_picture()));
 }
 
-TEST(preview, missing_file_is_an_error) {
+TEST(Preview, MissingFileIsAnError) {
   std::string png = testing::TempDir() + "preview_missing.png";
   EXPECT_EQ(WEXITSTATUS(run("--preview data/no_such_file.json --screenshot " + png)), 2);
 }

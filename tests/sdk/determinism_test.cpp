@@ -50,9 +50,9 @@ std::vector<uint32_t> run_script(const host_script& script) {
   return frame;
 }
 
-using determinism_test = task_fixture;
+using DeterminismTest = task_fixture;
 
-TEST_F(determinism_test, TheSameScriptGivesTheSameFrames) {
+TEST_F(DeterminismTest, TheSameScriptGivesTheSameFrames) {
   host_script script;
   std::string error;
   ASSERT_TRUE(host_script_parse(DETERMINISM_SCRIPT, "determinism", 1024, 768, script, error))

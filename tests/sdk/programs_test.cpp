@@ -26,9 +26,9 @@ bool mapped(const void* address) {
   return mincore(const_cast<void*>(address), PAGE_BYTES, &residence) == 0 || errno != ENOMEM;
 }
 
-using tasks_test = task_fixture;
+using TasksTest = task_fixture;
 
-TEST_F(tasks_test, StartUpShowsTheDebugWindowCentred) {
+TEST_F(TasksTest, StartUpShowsTheDebugWindowCentred) {
   std::vector<object*> windows = windows_of(DEBUG_TASK);
   ASSERT_EQ(windows.size(), 3u);  // the window and its File and View submenus
   object* window = nullptr;
@@ -56,7 +56,7 @@ std::vector<uint32_t> debug_figure(const object* window, int row) {
   return pixels;
 }
 
-TEST_F(tasks_test, TheDebugWindowShowsTimeAndKeys) {
+TEST_F(TasksTest, TheDebugWindowShowsTimeAndKeys) {
   object* window = windows_of(DEBUG_TASK)[0];
   ASSERT_EQ(window->width, DEBUG_WINDOW_WIDTH);
   std::vector<uint32_t> no_key = debug_figure(window, 2);
@@ -71,7 +71,7 @@ TEST_F(tasks_test, TheDebugWindowShowsTimeAndKeys) {
   EXPECT_EQ(debug_figure(window, 0), debug_figure(window, 1));
 }
 
-TEST_F(tasks_test, ExecOfAnUnknownNameDoesNothing) {
+TEST_F(TasksTest, ExecOfAnUnknownNameDoesNothing) {
   uint64_t tasks = kernel_read(kernel->task_count);
   uint64_t objects = object_count();
   EXPECT_EQ(exec("nonesuch"), 0u);
@@ -82,7 +82,7 @@ TEST_F(tasks_test, ExecOfAnUnknownNameDoesNothing) {
   EXPECT_FALSE(host_task_exists(DEBUG_TASK + 1));
 }
 
-TEST_F(tasks_test, ExecStartsATaskWhoseWindowAppears) {
+TEST_F(TasksTest, ExecStartsATaskWhoseWindowAppears) {
   uint64_t task = exec("console");
   EXPECT_EQ(task, DEBUG_TASK + 1);
   EXPECT_EQ(kernel_read(kernel->task_count), 3u);  // the system, debug and the console
@@ -95,7 +95,7 @@ TEST_F(tasks_test, ExecStartsATaskWhoseWindowAppears) {
       INTERIOR);
 }
 
-TEST_F(tasks_test, TaskRecordsAnswerForTheCallingThread) {
+TEST_F(TasksTest, TaskRecordsAnswerForTheCallingThread) {
   EXPECT_EQ(kernel->task_id_current(), HOST_SYSTEM_TASK);
   EXPECT_TRUE(kernel->task_current()[TASK_RECORD_FLAGS_OFFSET] & TASK_RECORD_FLAG_SHARED_SPACE);
   uint64_t task = exec("probe");
@@ -105,7 +105,7 @@ TEST_F(tasks_test, TaskRecordsAnswerForTheCallingThread) {
   EXPECT_EQ(kernel->task_id_current(), HOST_SYSTEM_TASK);
 }
 
-TEST_F(tasks_test, TaskCloseEndsTheTaskAndReturnsEveryPage) {
+TEST_F(TasksTest, TaskCloseEndsTheTaskAndReturnsEveryPage) {
   iterate(2);
   uint64_t pages = host_memory_pages_in_use();
   uint64_t objects = object_count();
@@ -121,7 +121,7 @@ TEST_F(tasks_test, TaskCloseEndsTheTaskAndReturnsEveryPage) {
   EXPECT_EQ(kernel_read(kernel->task_count), 2u);
 }
 
-TEST_F(tasks_test, FinishedProgramThreadsAreJoinedAtTheNextExec) {
+TEST_F(TasksTest, FinishedProgramThreadsAreJoinedAtTheNextExec) {
   for (int round = 0; round < 3; round++) {
     kernel->task_close(exec("console"));
     iterate(ITERATIONS_TO_FREE);
@@ -135,7 +135,7 @@ void nothing_main() {}
 
 // The start-up figure is taken on a run whose "debug" does nothing: after the real programs
 // have run and ended, every page and object they had is back.
-TEST_F(tasks_test, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
+TEST_F(TasksTest, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
   host_program_register("debug", client_host_program<nothing_main>);
   start();
   iterate(1);
@@ -153,7 +153,7 @@ TEST_F(tasks_test, ClosingEveryClientTaskReturnsToTheStartUpFigure) {
   EXPECT_EQ(kernel_read(kernel->task_count), 1u);
 }
 
-TEST_F(tasks_test, SharedViewsSeeTheSameBytesAndGoWithTheTask) {
+TEST_F(TasksTest, SharedViewsSeeTheSameBytesAndGoWithTheTask) {
   uint64_t task = exec("probe");
   std::vector<object*> windows = windows_of(task);
   ASSERT_EQ(windows.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(tasks_test, SharedViewsSeeTheSameBytesAndGoWithTheTask) {
   EXPECT_FALSE(mapped(client));
 }
 
-TEST_F(tasks_test, KeysReachTheActiveWindowsOwnerDecoded) {
+TEST_F(TasksTest, KeysReachTheActiveWindowsOwnerDecoded) {
   exec("probe");
   host_input_key(65);
   iterate(1);
@@ -187,7 +187,7 @@ TEST_F(tasks_test, KeysReachTheActiveWindowsOwnerDecoded) {
   EXPECT_EQ(kernel_read(kernel->task_count), 4u);
 }
 
-TEST_F(tasks_test, AFullMailboxDropsAndCounts) {
+TEST_F(TasksTest, AFullMailboxDropsAndCounts) {
   uint64_t task = host_task_add();
   uint64_t dropped = host_ipc_dropped();
   uint8_t message[HOST_MESSAGE_BYTES] = {};
@@ -208,7 +208,7 @@ TEST_F(tasks_test, AFullMailboxDropsAndCounts) {
   host_task_bind_thread(HOST_SYSTEM_TASK);
 }
 
-TEST_F(tasks_test, WaitsTimeOutInKernelTime) {
+TEST_F(TasksTest, WaitsTimeOutInKernelTime) {
   exec("timer");
   iterate(int(TIMER_TIMEOUT_MS) - 1);
   EXPECT_FALSE(timer.done);
@@ -218,7 +218,7 @@ TEST_F(tasks_test, WaitsTimeOutInKernelTime) {
   EXPECT_EQ(timer.elapsed, TIMER_TIMEOUT_MS);
 }
 
-TEST_F(tasks_test, ClientExitEndsTheTaskAtOnce) {
+TEST_F(TasksTest, ClientExitEndsTheTaskAtOnce) {
   uint64_t task = exec("exiter");
   EXPECT_FALSE(host_task_exists(task));
   EXPECT_TRUE(exiter.unwound);
@@ -228,7 +228,7 @@ TEST_F(tasks_test, ClientExitEndsTheTaskAtOnce) {
   EXPECT_TRUE(windows_of(task).empty());
 }
 
-TEST_F(tasks_test, ConsoleExitEndsItsTask) {
+TEST_F(TasksTest, ConsoleExitEndsItsTask) {
   uint64_t task = exec("console");
   for (char c : std::string("exit")) host_input_key(uint16_t(c));
   host_input_key(KEY_ENTER);
@@ -245,7 +245,7 @@ int channel(uint32_t pixel, int shift) {
 
 // Neighbouring pixels differ by at most one step of their channel (red 1 per column, green 2 per
 // row) at every phase, up to the window's right and bottom edges: the colours never jump.
-TEST_F(tasks_test, TheGradientHasNoSeam) {
+TEST_F(TasksTest, TheGradientHasNoSeam) {
   for (uint32_t phase : {0u, 1u, 200u, 300u}) {
     for (uint32_t y = 0; y < 130; y++) {
       for (uint32_t x = 0; x < 258; x++) {
@@ -259,7 +259,7 @@ TEST_F(tasks_test, TheGradientHasNoSeam) {
   }
 }
 
-TEST_F(tasks_test, TheGradientPaintsANamedWindowAndEndsOnEscape) {
+TEST_F(TasksTest, TheGradientPaintsANamedWindowAndEndsOnEscape) {
   uint64_t task = exec("gradient");
   std::vector<object*> windows = windows_of(task);
   ASSERT_EQ(windows.size(), 1u);
@@ -281,7 +281,7 @@ TEST_F(tasks_test, TheGradientPaintsANamedWindowAndEndsOnEscape) {
 
 // A task that never waits holds up one settling for the limit, then the run goes on without
 // it, says so once, and the task is not killed by a close request.
-TEST_F(tasks_test, ATaskThatNeverBlocksDoesNotStallTheRun) {
+TEST_F(TasksTest, ATaskThatNeverBlocksDoesNotStallTheRun) {
   testing::internal::CaptureStderr();
   uint64_t task = exec("spinner");
   EXPECT_FALSE(host_scheduler_deterministic());

@@ -32,7 +32,7 @@ uint64_t exec(const char* name) {
   return kernel->exec(name, std::strlen(name), 0, 0);
 }
 
-class real_time_test : public ::testing::Test {
+class RealTimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     apps_register();
@@ -46,7 +46,7 @@ class real_time_test : public ::testing::Test {
   void TearDown() override { host_kernel_stop(); }
 };
 
-TEST_F(real_time_test, ProgramsRunAndReceiveWithoutTheMainLoop) {
+TEST_F(RealTimeTest, ProgramsRunAndReceiveWithoutTheMainLoop) {
   uint64_t task = exec("probe");
   ASSERT_TRUE(eventually([] { return probe.pixels.load() != nullptr; }));
   key_message message{};
@@ -60,7 +60,7 @@ TEST_F(real_time_test, ProgramsRunAndReceiveWithoutTheMainLoop) {
   EXPECT_TRUE(probe.ending_seen);
 }
 
-TEST_F(real_time_test, WaitsTimeOutInRealTime) {
+TEST_F(RealTimeTest, WaitsTimeOutInRealTime) {
   exec("timer");
   ASSERT_TRUE(eventually([] { return timer.done.load(); }));
   EXPECT_EQ(timer.result, CLIENT_WAIT_TIMEOUT);

@@ -68,7 +68,7 @@ client_wait_result fake_wait(uint8_t* message, uint64_t) {
   return CLIENT_WAIT_MESSAGE;
 }
 
-class sdk_test : public ::testing::Test {
+class SdkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kernel_state = fake_kernel{};
@@ -89,7 +89,7 @@ class sdk_test : public ::testing::Test {
 client_window window_seen;
 bool created;
 
-TEST_F(sdk_test, WindowsHaveTheirFullSizeWithAndWithoutInterface) {
+TEST_F(SdkTest, WindowsHaveTheirFullSizeWithAndWithoutInterface) {
   run([] { created = client_window_create(&window_seen, 30, 20, nullptr); });
   EXPECT_TRUE(created);
   EXPECT_EQ(fake->create_properties, 0u);
@@ -104,14 +104,14 @@ TEST_F(sdk_test, WindowsHaveTheirFullSizeWithAndWithoutInterface) {
 
 const char* const INTERFACE_TEXT = R"({"header":"Keep"})";
 
-TEST_F(sdk_test, TheInterfaceTextIsACopy) {
+TEST_F(SdkTest, TheInterfaceTextIsACopy) {
   run([] { client_window_create(&window_seen, 10, 10, INTERFACE_TEXT); });
   EXPECT_EQ(fake->create_text, INTERFACE_TEXT);
   EXPECT_NE(fake->create_properties, reinterpret_cast<uint64_t>(INTERFACE_TEXT));
   EXPECT_EQ(INTERFACE_TEXT[0], '{');
 }
 
-TEST_F(sdk_test, WithoutTheSystemsHooksWindowCallsDoNothing) {
+TEST_F(SdkTest, WithoutTheSystemsHooksWindowCallsDoNothing) {
   fake->table.hook_create = nullptr;
   fake->table.hook_rename = nullptr;
   fake->table.hook_flush = nullptr;
@@ -125,7 +125,7 @@ TEST_F(sdk_test, WithoutTheSystemsHooksWindowCallsDoNothing) {
 }
 
 // A thread the program started itself has no binding: its calls fail instead of crashing.
-TEST_F(sdk_test, CallsFromAThreadThatIsNoProgramsDoNothing) {
+TEST_F(SdkTest, CallsFromAThreadThatIsNoProgramsDoNothing) {
   client_message message{};
   created = client_window_create(&window_seen, 10, 10, nullptr);
   client_window_flush(&window_seen);
@@ -137,7 +137,7 @@ TEST_F(sdk_test, CallsFromAThreadThatIsNoProgramsDoNothing) {
   EXPECT_TRUE(fake->renames.empty());
 }
 
-TEST_F(sdk_test, AFailedCreateZeroesTheWindow) {
+TEST_F(SdkTest, AFailedCreateZeroesTheWindow) {
   fake->create_fails = true;
   window_seen = client_window{fake_pixels, 5, 5, 9};
   run([] { created = client_window_create(&window_seen, 10, 10, nullptr); });
@@ -149,7 +149,7 @@ TEST_F(sdk_test, AFailedCreateZeroesTheWindow) {
 
 // The rename hook writes a zero after the name it stored: the SDK's buffer has room for it, and
 // a name longer than the system keeps is cut before the hook sees it.
-TEST_F(sdk_test, RenamesGoThroughABufferWithRoomForTheEndByte) {
+TEST_F(SdkTest, RenamesGoThroughABufferWithRoomForTheEndByte) {
   static const std::string long_name(40, 'n');
   run([] {
     client_window window{fake_pixels, 4, 4, 7};
@@ -166,7 +166,7 @@ TEST_F(sdk_test, RenamesGoThroughABufferWithRoomForTheEndByte) {
 client_message messages_seen[3];
 client_wait_result results_seen[3];
 
-TEST_F(sdk_test, KeyMessagesAreDecoded) {
+TEST_F(SdkTest, KeyMessagesAreDecoded) {
   key_message key{};
   key.type = MESSAGE_TYPE_KEY;
   key.key = 0x0141;
@@ -191,7 +191,7 @@ TEST_F(sdk_test, KeyMessagesAreDecoded) {
 }
 
 // An element message gives its element's id (signed) and kind; other messages give neither.
-TEST_F(sdk_test, ElementMessagesAreDecoded) {
+TEST_F(SdkTest, ElementMessagesAreDecoded) {
   element_message element{};
   element.type = MESSAGE_TYPE_ELEMENT;
   element.element_id = -2;
@@ -219,7 +219,7 @@ TEST_F(sdk_test, ElementMessagesAreDecoded) {
 
 uint64_t tasks_started[2];
 
-TEST_F(sdk_test, ExecStartsAProgramByNameThroughTheKernel) {
+TEST_F(SdkTest, ExecStartsAProgramByNameThroughTheKernel) {
   run([] {
     tasks_started[0] = client_exec("gradient");
     tasks_started[1] = client_exec("nothing");
@@ -234,7 +234,7 @@ TEST_F(sdk_test, ExecStartsAProgramByNameThroughTheKernel) {
 bool after_exit;
 bool unwound;
 
-TEST_F(sdk_test, ExitReturnsFromTheProgramAndUnwindsIt) {
+TEST_F(SdkTest, ExitReturnsFromTheProgramAndUnwindsIt) {
   after_exit = false;
   unwound = false;
   run([] {

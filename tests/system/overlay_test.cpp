@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
-struct overlay_fixture : testing::Test {
+struct OverlayFixture : testing::Test {
   test_kernel& k = test_kernel_start(1024, 768);
   object record{};
   std::vector<uint32_t> pixels = std::vector<uint32_t>(320 * 180, 0xDEADBEEF);
@@ -66,7 +66,7 @@ std::vector<placed_text> with(std::vector<placed_text> texts,
   return texts;
 }
 
-TEST_F(overlay_fixture, ShowsEveryLineAtItsPlace) {
+TEST_F(OverlayFixture, ShowsEveryLineAtItsPlace) {
   overlay_refresh();
   EXPECT_EQ(pixels, expected_overlay(with(constant_lines(), {{112, 0, "4"},
                                                              {88, 16, "0"},
@@ -80,7 +80,7 @@ TEST_F(overlay_fixture, ShowsEveryLineAtItsPlace) {
   EXPECT_TRUE(flushed());
 }
 
-TEST_F(overlay_fixture, PointerAtTheFarCornerPushesTheSecondValueRight) {
+TEST_F(OverlayFixture, PointerAtTheFarCornerPushesTheSecondValueRight) {
   k.table.mouse_x = 1023;
   k.table.mouse_y = 767;
   k.table.microtime = 1023;
@@ -99,7 +99,7 @@ TEST_F(overlay_fixture, PointerAtTheFarCornerPushesTheSecondValueRight) {
                                                              {96, 80, "256"}})));
 }
 
-TEST_F(overlay_fixture, MicrotimeIsShownInUnitsOf1024) {
+TEST_F(OverlayFixture, MicrotimeIsShownInUnitsOf1024) {
   for (auto [time, shown] : {std::pair<uint64_t, std::string>{1023, "0"},
                              {1024, "1"},
                              {5000, "4"},
@@ -113,7 +113,7 @@ TEST_F(overlay_fixture, MicrotimeIsShownInUnitsOf1024) {
 }
 
 // The whole overlay is cleared first: a value that got shorter leaves no trace of its old digit.
-TEST_F(overlay_fixture, ShorterValueLeavesNoTrace) {
+TEST_F(OverlayFixture, ShorterValueLeavesNoTrace) {
   object_list_count = 100;
   overlay_refresh();
   object_list_count = 99;
@@ -133,7 +133,7 @@ TEST_F(overlay_fixture, ShorterValueLeavesNoTrace) {
                                                              {96, 80, "0"}})));
 }
 
-TEST_F(overlay_fixture, RowsBelowTheLinesStayEmpty) {
+TEST_F(OverlayFixture, RowsBelowTheLinesStayEmpty) {
   object_list_count = UINT64_MAX;
   overlay_refresh();
   for (uint64_t i = 320 * 112; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0u) << i;
@@ -143,9 +143,9 @@ TEST_F(overlay_fixture, RowsBelowTheLinesStayEmpty) {
 }
 
 // The main loop's first step: redraw when the pointer moved or microtime passed the deadline.
-struct overlay_decision : overlay_fixture {
+struct OverlayDecision : OverlayFixture {
   void SetUp() override {
-    overlay_fixture::SetUp();
+    OverlayFixture::SetUp();
     k.table.microtime = 7000;
     k.table.mouse_x = 10;
     k.table.mouse_y = 20;
@@ -160,7 +160,7 @@ struct overlay_decision : overlay_fixture {
   }
 };
 
-TEST_F(overlay_decision, StillPointerRedrawsOnlyOnceTheDeadlinePassed) {
+TEST_F(OverlayDecision, StillPointerRedrawsOnlyOnceTheDeadlinePassed) {
   EXPECT_EQ(overlay_next_refresh, 7000u);
   EXPECT_FALSE(step());  // equal to the deadline does not count
   k.table.microtime = 7001;
@@ -173,7 +173,7 @@ TEST_F(overlay_decision, StillPointerRedrawsOnlyOnceTheDeadlinePassed) {
   EXPECT_EQ(overlay_next_refresh, 8026u + 1024);
 }
 
-TEST_F(overlay_decision, MovingPointerRedrawsEveryIterationAndPushesTheDeadline) {
+TEST_F(OverlayDecision, MovingPointerRedrawsEveryIterationAndPushesTheDeadline) {
   for (uint16_t i = 1; i <= 3; ++i) {
     k.table.mouse_x = 10 + i;
     k.table.microtime = 7000 + i;

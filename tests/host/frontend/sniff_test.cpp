@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(sniff, first_bytes_decide_what_a_connection_is) {
+TEST(Sniff, FirstBytesDecideWhatAConnectionIs) {
   const std::string page = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   const std::string websocket = "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n";
   const std::string mixed_case = "GET / HTTP/1.1\r\nupgrade:  WebSocket\r\n\r\n";
