@@ -2,7 +2,7 @@
 // viewers and browsers), and the run they share: the kernel in real time and the core on the
 // calling thread, with the front end polled between main-loop iterations. The front end thus
 // reads the framebuffer only while the core is not writing it, and needs no lock of its own.
-// Between iterations the system sleeps in the front end's own wait for input (host/clock.h), so
+// Between iterations the system sleeps in the front end's own wait for input (hosted/clock.h), so
 // a still desktop costs next to nothing. SIGINT and SIGTERM end the run cleanly. Start reading
 // at live_run.
 #pragma once
