@@ -1,6 +1,8 @@
 // Time: virtual microtime and wall clock, real microtime, and the HH:MM:SS reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "hosted/clock.h"
 
 namespace {
@@ -24,11 +26,17 @@ TEST(Clock, TheVirtualWallClockStandsStillUntilSet) {
   EXPECT_EQ(host_clock_rtc(), 0x173B3Bu);
 }
 
+// A real-time sleep may end early (at the next second of the wall clock, say), so the test sleeps
+// until 3 ms have passed and checks them against the host's own clock.
 TEST(Clock, RealTimeCountsMilliseconds) {
   uint64_t microtime = 0;
+  auto before = std::chrono::steady_clock::now();
   host_clock_start(false, 0, &microtime);
-  host_clock_sleep(3);
+  for (int i = 0; i < 1000 && microtime < 3; i++) host_clock_sleep(3);
+  auto elapsed = std::chrono::steady_clock::now() - before;
   EXPECT_GE(microtime, 3u);
+  EXPECT_LE(microtime,
+            uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   uint32_t rtc = host_clock_rtc();
   EXPECT_LT(rtc >> 16, 24u);
   EXPECT_LT(rtc >> 8 & 0xFF, 60u);
