@@ -64,12 +64,4 @@ struct fill_area {
 // Stores color into the area of a surface whose rows lie stride pixels apart, one span per row.
 void fill_rectangle(uint32_t* pixels, uint64_t stride, const fill_area& area, uint32_t color);
 
-// A colour painted with a coverage value (text): coverage 0 leaves the pixel alone, anything
-// else, 255 included, blends (coverage << 24) | (colour & 0x00FFFFFF) over it.
-inline uint32_t color_blend_coverage(uint32_t destination, uint32_t color, uint8_t coverage) {
-  return coverage == 0
-             ? destination
-             : color_blend(destination, (uint32_t(coverage) << 24) | (color & 0x00FFFFFF));
-}
-
 }  // namespace tessera

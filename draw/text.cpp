@@ -16,32 +16,17 @@ uint64_t character_width(uint8_t font, uint8_t c) {
   return font == FONT_DEFAULT ? font_widths[c - FONT_FIRST_CHARACTER] : FONT_FIXED_WIDTH;
 }
 
-// The atlas column of every proportional glyph: c's starts after the widths of every character
-// before it, added up once per text.
-struct glyph_columns {
-  uint16_t column[FONT_CHARACTER_COUNT];
-};
-
-glyph_columns default_glyph_columns() {
-  glyph_columns g;
-  uint64_t column = FONT_ATLAS_DEFAULT_COLUMN;
-  for (uint64_t i = 0; i < FONT_CHARACTER_COUNT; ++i) {
-    g.column[i] = uint16_t(column);
-    column += font_widths[i];
-  }
-  return g;
-}
-
-// Blends one glyph (atlas columns column .. column + width - 1) at pen, glyph rows first_row to
-// 15, the first of them landing on pen's row.
-inline void glyph_draw(uint64_t column, uint64_t width, uint64_t first_row, uint32_t color,
-                       uint32_t* pen, uint64_t scanline) {
-  for (uint64_t row = first_row; row < FONT_ATLAS_ROWS; ++row) {
-    const uint8_t* coverage = font_atlas + row * FONT_ATLAS_STRIDE + column;
-    for (uint64_t k = 0; k < width; ++k) {
-      if (coverage[k] != 0) pen[k] = color_blend_coverage(pen[k], color, coverage[k]);
-    }
-    pen += scanline;
+// Blends glyph g's ink at pen, glyph rows first_row to 15, the first of them landing on pen's
+// row. Only pixels with coverage are visited, and none of them is tested.
+inline void glyph_draw(uint64_t glyph, uint64_t first_row, uint32_t color, uint32_t* pen,
+                       uint64_t scanline) {
+  const font_ink_pixel* pixel = font_ink + font_ink_start[glyph];
+  const font_ink_pixel* end = font_ink + font_ink_start[glyph + 1];
+  while (pixel != end && pixel->row < first_row) ++pixel;
+  uint32_t rgb = color & 0x00FFFFFF;
+  for (; pixel != end; ++pixel) {
+    uint32_t* target = pen + (pixel->row - first_row) * scanline + pixel->column;
+    *target = color_blend(*target, uint32_t(pixel->coverage) << 24 | rgb);
   }
 }
 
@@ -71,19 +56,14 @@ uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint
   uint64_t width = text_width(font, text, length);
   if (width == 0) return 0;
   uint32_t* pen = text_pen_start(target, width, alignment);
-  glyph_columns columns;
-  if (font == FONT_DEFAULT) columns = default_glyph_columns();
+  uint64_t glyphs = font == FONT_DEFAULT ? FONT_CHARACTER_COUNT : 0;
   for (uint64_t i = 0; i < length; ++i) {
     uint8_t c = text[i];
-    uint64_t advance = character_width(font, c);
-    if (font == FONT_DEFAULT) {
-      glyph_draw(columns.column[c - FONT_FIRST_CHARACTER], advance, first_row, color, pen,
-                 scanline);
-    } else if (character_printable(c)) {
-      // A fixed-font character without a glyph stays blank; the pen still advances by 8.
-      glyph_draw(advance * (c - FONT_FIRST_CHARACTER), advance, first_row, color, pen, scanline);
+    // A fixed-font character without a glyph stays blank; the pen still advances by 8.
+    if (character_printable(c)) {
+      glyph_draw(glyphs + c - FONT_FIRST_CHARACTER, first_row, color, pen, scanline);
     }
-    pen += advance;
+    pen += character_width(font, c);
   }
   return width;
 }

@@ -24,6 +24,19 @@ constexpr uint64_t FONT_FIXED_WIDTH = 8;
 extern const uint8_t font_atlas[FONT_ATLAS_ROWS * FONT_ATLAS_STRIDE];
 extern const uint8_t font_widths[FONT_CHARACTER_COUNT];
 
+// One pixel of a glyph that has ink: its row (0 to 15), its column within the glyph and its
+// coverage (never 0).
+struct font_ink_pixel {
+  uint8_t row;
+  uint8_t column;
+  uint8_t coverage;
+};
+// The atlas's ink, which is what drawing reads: glyph g (FONT_FIXED's 95 characters, then
+// FONT_DEFAULT's) has the pixels font_ink[font_ink_start[g]] up to font_ink[font_ink_start[g + 1]],
+// row by row and left to right within a row, so blank rows and columns cost nothing.
+extern const uint16_t font_ink_start[2 * FONT_CHARACTER_COUNT + 1];
+extern const font_ink_pixel font_ink[];
+
 // FONT_DEFAULT: the sum of the widths, or 0 when any character has no glyph; else 8 per character.
 uint64_t text_width(uint8_t font, const uint8_t* text, uint64_t length);
 // Blends the text's glyphs with their coverage as alpha, no clipping (the caller keeps the 16 rows

@@ -25,14 +25,6 @@ TEST(Blend, WorkedValues) {
   }
 }
 
-TEST(Blend, CoverageOfTextColours) {
-  EXPECT_EQ(color_blend_coverage(0xFF123456, 0xFFF0F0F0, 255), 0xFFEFEFEFu);
-  EXPECT_EQ(color_blend_coverage(0xFF123456, 0x00F0F0F0, 255), 0xFFEFEFEFu);
-  EXPECT_EQ(color_blend_coverage(0xFF000000, 0xFFFFFFFF, 255), 0xFFFEFEFEu);
-  EXPECT_EQ(color_blend_coverage(0xFF282828, 0xFFF0F0F0, 128), 0xFE8B8B8Bu);
-  EXPECT_EQ(color_blend_coverage(0xFF282828, 0xFFF0F0F0, 0), 0xFF282828u);
-}
-
 // The two-lane arithmetic against the per-channel formula, on seeded random pixels.
 TEST(Blend, MatchesPerChannelFormula) {
   std::mt19937 random(2051);

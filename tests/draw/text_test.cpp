@@ -41,6 +41,21 @@ TEST(TextWidth, TableSumsToTheProportionalPartOfTheAtlas) {
   EXPECT_EQ(reference_glyph_column(FONT_DEFAULT, '~'), 1471u);
 }
 
+// Every printable character of both fonts, drawn alone, equals the atlas's glyph: the ink lists
+// that drawing reads hold every pixel with coverage and nothing else.
+TEST(TextDraw, EveryGlyphDrawsItsAtlasPixels) {
+  for (uint8_t font : {FONT_FIXED, FONT_DEFAULT}) {
+    for (int c = FONT_FIRST_CHARACTER; c <= FONT_LAST_CHARACTER; ++c) {
+      std::string text(1, char(c));
+      canvas drawn = canvas_make(20, 16, BACKGROUND);
+      canvas expected = canvas_make(20, 16, BACKGROUND);
+      draw(drawn, font, text, 2, TEXT_ALIGN_LEFT);
+      reference_draw(expected, font, text, INK, 2, 0);
+      EXPECT_EQ(drawn.pixels, expected.pixels) << "font " << int(font) << ", '" << text << "'";
+    }
+  }
+}
+
 struct placement_case {
   uint8_t font;
   const char* text;

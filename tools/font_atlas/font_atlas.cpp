@@ -167,6 +167,39 @@ void bytes_write(FILE* file, const uint8_t* bytes, int count, int per_line) {
   }
 }
 
+// The ink lists: every glyph's pixels with coverage, row by row and left to right, FONT_FIXED's
+// glyphs first, and where each glyph's list starts.
+void ink_write(FILE* file, const atlas& out) {
+  std::vector<int> starts;
+  std::string pixels;
+  int count = 0;
+  for (int font = 0; font < 2; ++font) {
+    int column = font == 0 ? 0 : DEFAULT_COLUMN;
+    for (int i = 0; i < CHARACTER_COUNT; ++i) {
+      int width = font == 0 ? FIXED_WIDTH : DEFAULT_WIDTHS[i];
+      starts.push_back(count);
+      for (int row = 0; row < ATLAS_ROWS; ++row) {
+        for (int k = 0; k < width; ++k) {
+          int coverage = out[row * ATLAS_STRIDE + column + k];
+          if (coverage == 0) continue;
+          pixels += count % 8 == 0 ? "\n    " : " ";
+          pixels += "{" + std::to_string(row) + ", " + std::to_string(k) + ", " +
+                    std::to_string(coverage) + "},";
+          ++count;
+        }
+      }
+      column += width;
+    }
+  }
+  starts.push_back(count);
+  std::fputs("\n};\n\nconst uint16_t font_ink_start[2 * FONT_CHARACTER_COUNT + 1] = {", file);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    std::fprintf(file, "%s%d,", i % 12 == 0 ? "\n    " : " ", starts[i]);
+  }
+  std::fprintf(file, "\n};\n\nconst font_ink_pixel font_ink[%d] = {", count);
+  std::fputs(pixels.c_str(), file);
+}
+
 bool atlas_write(const atlas& out, const char* path) {
   FILE* file = std::fopen(path, "w");
   if (file == nullptr) {
@@ -192,6 +225,7 @@ bool atlas_write(const atlas& out, const char* path) {
     std::fprintf(file, "\n    // row %d", row);
     bytes_write(file, out.data() + row * ATLAS_STRIDE, ATLAS_STRIDE, 24);
   }
+  ink_write(file, out);
   std::fputs("\n};\n\n}  // namespace tessera\n", file);
   return std::fclose(file) == 0;
 }
