@@ -98,8 +98,8 @@ int run_movekey(const host_script_step& step, run_state& state) {
 }
 
 int run_key(const host_script_step& step, run_state& state) {
-  int number;
-  bool shift;
+  int number = 0;
+  bool shift = false;
   key_scancode(uint16_t(step.values[0]), &number, &shift);  // script_check made sure it exists
   std::string events =
       key_event(key_number(number), true) + "," + key_event(key_number(number), false);

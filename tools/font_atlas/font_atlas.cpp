@@ -182,9 +182,10 @@ void ink_write(FILE* file, const atlas& out) {
         for (int k = 0; k < width; ++k) {
           int coverage = out[row * ATLAS_STRIDE + column + k];
           if (coverage == 0) continue;
-          pixels += count % 8 == 0 ? "\n    " : " ";
-          pixels += "{" + std::to_string(row) + ", " + std::to_string(k) + ", " +
-                    std::to_string(coverage) + "},";
+          char pixel[32];
+          std::snprintf(pixel, sizeof pixel, "%s{%d, %d, %d},", count % 8 == 0 ? "\n    " : " ",
+                        row, k, coverage);
+          pixels += pixel;
           ++count;
         }
       }
