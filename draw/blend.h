@@ -21,6 +21,21 @@ constexpr uint32_t color_blend(uint32_t destination, uint32_t source) {
   return red_blue | green_alpha;
 }
 
+// color_blend in 64-bit lanes for painting one colour at many alphas (text): the colour is
+// spread once by color_source_spread into four 16-bit lanes (blue, red, green, and alpha as
+// 256), and each pixel then takes two multiplies instead of four, with the same bits.
+constexpr uint64_t color_spread(uint32_t pixel) {  // 0xAARRGGBB -> 0x00AA00GG00RR00BB
+  return (pixel & 0x00FF00FF) | uint64_t(pixel & 0xFF00FF00) << 24;
+}
+constexpr uint64_t color_source_spread(uint32_t color) {
+  return color_spread(color & 0x00FFFFFF) | uint64_t(0x100) << 48;
+}
+constexpr uint32_t color_blend_spread(uint32_t destination, uint64_t source, uint32_t alpha) {
+  uint64_t lanes =
+      ((source * alpha + color_spread(destination) * (alpha ^ 0xFF)) >> 8) & 0x00FF00FF00FF00FF;
+  return uint32_t(lanes | lanes >> 24);
+}
+
 // Composition of one pixel: alpha 255 is copied, alpha 0 leaves the destination, anything else
 // blends.
 constexpr uint32_t color_compose(uint32_t destination, uint32_t source) {

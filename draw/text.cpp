@@ -16,17 +16,28 @@ uint64_t character_width(uint8_t font, uint8_t c) {
   return font == FONT_DEFAULT ? font_widths[c - FONT_FIRST_CHARACTER] : FONT_FIXED_WIDTH;
 }
 
-// Blends glyph g's ink at pen, glyph rows first_row to 15, the first of them landing on pen's
-// row. Only pixels with coverage are visited, and none of them is tested.
-inline void glyph_draw(uint64_t glyph, uint64_t first_row, uint32_t color, uint32_t* pen,
-                       uint64_t scanline) {
+// Where each glyph row lands, from the pen: rows above first_row are never drawn.
+struct glyph_rows {
+  uint64_t first_row;
+  int64_t offset[FONT_ATLAS_ROWS];
+};
+
+glyph_rows glyph_rows_make(uint64_t first_row, uint64_t scanline) {
+  glyph_rows rows{first_row, {}};
+  for (uint64_t row = 0; row < FONT_ATLAS_ROWS; ++row) {
+    rows.offset[row] = (int64_t(row) - int64_t(first_row)) * int64_t(scanline);
+  }
+  return rows;
+}
+
+// Blends glyph g's ink at pen. Only pixels with coverage are visited, and none of them is tested.
+inline void glyph_draw(uint64_t glyph, const glyph_rows& rows, uint64_t source, uint32_t* pen) {
   const font_ink_pixel* pixel = font_ink + font_ink_start[glyph];
   const font_ink_pixel* end = font_ink + font_ink_start[glyph + 1];
-  while (pixel != end && pixel->row < first_row) ++pixel;
-  uint32_t rgb = color & 0x00FFFFFF;
+  while (pixel != end && pixel->row < rows.first_row) ++pixel;
   for (; pixel != end; ++pixel) {
-    uint32_t* target = pen + (pixel->row - first_row) * scanline + pixel->column;
-    *target = color_blend(*target, uint32_t(pixel->coverage) << 24 | rgb);
+    uint32_t* target = pen + rows.offset[pixel->row] + pixel->column;
+    *target = color_blend_spread(*target, source, pixel->coverage);
   }
 }
 
@@ -57,12 +68,12 @@ uint64_t text_draw_rows(uint8_t font, const uint8_t* text, uint64_t length, uint
   if (width == 0) return 0;
   uint32_t* pen = text_pen_start(target, width, alignment);
   uint64_t glyphs = font == FONT_DEFAULT ? FONT_CHARACTER_COUNT : 0;
+  glyph_rows rows = glyph_rows_make(first_row, scanline);
+  uint64_t source = color_source_spread(color);
   for (uint64_t i = 0; i < length; ++i) {
     uint8_t c = text[i];
     // A fixed-font character without a glyph stays blank; the pen still advances by 8.
-    if (character_printable(c)) {
-      glyph_draw(glyphs + c - FONT_FIRST_CHARACTER, first_row, color, pen, scanline);
-    }
+    if (character_printable(c)) glyph_draw(glyphs + c - FONT_FIRST_CHARACTER, rows, source, pen);
     pen += character_width(font, c);
   }
   return width;

@@ -158,12 +158,51 @@ void tga_decode_plain(tga_stream& stream) {
 
 // Types 9 and 10: packets of a one-byte header (count - 1 in the low seven bits, the top bit
 // set for a run) and their values. Packets may cross row ends; values beyond W x H are dropped.
+// A run's pixels. Runs are mostly short (two pixels in a third of the wallpaper's packets), so
+// up to eight are stored as pairs from both ends, the middle ones overlapping: one branch per
+// size class instead of one per pixel.
+inline void tga_store_pair(uint32_t* out, uint64_t pair) {
+  __builtin_memcpy(out, &pair, sizeof pair);
+}
+
+inline void tga_fill_run(uint32_t* out, uint64_t count, uint32_t pixel) {
+  uint64_t pair = pixel * 0x100000001ull;
+  if (count == 1) {
+    out[0] = pixel;
+  } else if (count <= 4) {
+    tga_store_pair(out, pair);
+    tga_store_pair(out + count - 2, pair);
+  } else if (count <= 8) {
+    tga_store_pair(out, pair);
+    tga_store_pair(out + 2, pair);
+    tga_store_pair(out + count - 4, pair);
+    tga_store_pair(out + count - 2, pair);
+  } else {
+    fill_span(out, count, pixel);
+  }
+}
+
+// Most packets lie wholly inside their row and the file: those are decoded at once, without the
+// row-end and end-of-file bookkeeping, which the rest go through.
 template <class VALUES>
 void tga_decode_packets(tga_stream& stream) {
   while (stream.row < stream.height && stream.position < stream.length) {
     uint8_t header = stream.file[stream.position++];
     uint64_t count = uint64_t(header & 0x7F) + 1;
-    if (header & 0x80) {
+    bool run = header & 0x80;
+    uint64_t bytes = run ? VALUES::value_bytes : count * VALUES::value_bytes;
+    if (count < stream.width - stream.column && bytes <= stream.length - stream.position) {
+      uint32_t* out = tga_span(stream);
+      const uint8_t* values = stream.file + stream.position;
+      uint32_t pixel;
+      if (!run) {
+        VALUES::span(stream, values, out, count);
+      } else if (VALUES::one(stream, values, pixel)) {
+        tga_fill_run(out, count, pixel);
+      }
+      stream.position += bytes;
+      stream.column += count;
+    } else if (run) {
       tga_repeat<VALUES>(stream, count);
     } else {
       tga_values<VALUES>(stream, count);
