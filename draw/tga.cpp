@@ -156,13 +156,11 @@ void tga_decode_plain(tga_stream& stream) {
   tga_values<VALUES>(stream, stream.width * stream.height);
 }
 
-// Types 9 and 10: packets of a one-byte header (count - 1 in the low seven bits, the top bit
-// set for a run) and their values. Packets may cross row ends; values beyond W x H are dropped.
 // A run's pixels. Runs are mostly short (two pixels in a third of the wallpaper's packets), so
-// up to eight are stored as pairs from both ends, the middle ones overlapping: one branch per
+// up to sixteen are stored as pairs from both ends, the middle ones overlapping: one branch per
 // size class instead of one per pixel.
-inline void tga_store_pair(uint32_t* out, uint64_t pair) {
-  __builtin_memcpy(out, &pair, sizeof pair);
+inline void tga_store_pairs(uint32_t* out, uint64_t pair, uint64_t pairs) {
+  for (uint64_t i = 0; i < pairs; i++) __builtin_memcpy(out + 2 * i, &pair, sizeof pair);
 }
 
 inline void tga_fill_run(uint32_t* out, uint64_t count, uint32_t pixel) {
@@ -170,39 +168,59 @@ inline void tga_fill_run(uint32_t* out, uint64_t count, uint32_t pixel) {
   if (count == 1) {
     out[0] = pixel;
   } else if (count <= 4) {
-    tga_store_pair(out, pair);
-    tga_store_pair(out + count - 2, pair);
+    tga_store_pairs(out, pair, 1);
+    tga_store_pairs(out + count - 2, pair, 1);
   } else if (count <= 8) {
-    tga_store_pair(out, pair);
-    tga_store_pair(out + 2, pair);
-    tga_store_pair(out + count - 4, pair);
-    tga_store_pair(out + count - 2, pair);
+    tga_store_pairs(out, pair, 2);
+    tga_store_pairs(out + count - 4, pair, 2);
+  } else if (count <= 16) {
+    tga_store_pairs(out, pair, 4);
+    tga_store_pairs(out + count - 8, pair, 4);
   } else {
     fill_span(out, count, pixel);
   }
 }
 
-// Most packets lie wholly inside their row and the file: those are decoded at once, without the
-// row-end and end-of-file bookkeeping, which the rest go through.
+// Decodes packets for as long as each lies wholly inside the current row and the file (most do),
+// without the row-end and end-of-file bookkeeping; stops before the first that does not.
 template <class VALUES>
-void tga_decode_packets(tga_stream& stream) {
-  while (stream.row < stream.height && stream.position < stream.length) {
-    uint8_t header = stream.file[stream.position++];
+void tga_packets_inside_row(tga_stream& stream) {
+  const uint8_t* file = stream.file;
+  uint64_t length = stream.length;
+  uint64_t position = stream.position;
+  uint64_t column = stream.column;
+  uint64_t width = stream.width;
+  uint32_t* row = tga_span(stream) - column;
+  while (position < length) {
+    uint8_t header = file[position];
     uint64_t count = uint64_t(header & 0x7F) + 1;
     bool run = header & 0x80;
     uint64_t bytes = run ? VALUES::value_bytes : count * VALUES::value_bytes;
-    if (count < stream.width - stream.column && bytes <= stream.length - stream.position) {
-      uint32_t* out = tga_span(stream);
-      const uint8_t* values = stream.file + stream.position;
-      uint32_t pixel;
-      if (!run) {
-        VALUES::span(stream, values, out, count);
-      } else if (VALUES::one(stream, values, pixel)) {
-        tga_fill_run(out, count, pixel);
-      }
-      stream.position += bytes;
-      stream.column += count;
-    } else if (run) {
+    if (count >= width - column || bytes >= length - position) break;
+    const uint8_t* values = file + position + 1;
+    uint32_t pixel;
+    if (!run) {
+      VALUES::span(stream, values, row + column, count);
+    } else if (VALUES::one(stream, values, pixel)) {
+      tga_fill_run(row + column, count, pixel);
+    }
+    position += 1 + bytes;
+    column += count;
+  }
+  stream.position = position;
+  stream.column = column;
+}
+
+// Types 9 and 10: packets of a one-byte header (count - 1 in the low seven bits, the top bit
+// set for a run) and their values. Packets may cross row ends; values beyond W x H are dropped.
+template <class VALUES>
+void tga_decode_packets(tga_stream& stream) {
+  while (stream.row < stream.height && stream.position < stream.length) {
+    tga_packets_inside_row<VALUES>(stream);
+    if (stream.position == stream.length) return;
+    uint8_t header = stream.file[stream.position++];
+    uint64_t count = uint64_t(header & 0x7F) + 1;
+    if (header & 0x80) {
       tga_repeat<VALUES>(stream, count);
     } else {
       tga_values<VALUES>(stream, count);

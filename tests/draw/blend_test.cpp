@@ -41,6 +41,21 @@ TEST(Blend, MatchesPerChannelFormula) {
   }
 }
 
+// The 64-bit lanes give color_blend's bits for every alpha, on seeded random pixels.
+TEST(Blend, SpreadLanesMatchColorBlend) {
+  std::mt19937 random(2052);
+  for (uint32_t alpha = 0; alpha < 256; alpha++) {
+    for (int i = 0; i < 4000; i++) {
+      uint32_t d = random(), color = random();
+      if (i == 0) d = 0xFFFFFFFF, color = 0xFFFFFFFF;
+      if (i == 1) d = 0, color = 0;
+      ASSERT_EQ(color_blend_spread(d, color_source_spread(color), alpha),
+                color_blend(d, alpha << 24 | (color & 0x00FFFFFF)))
+          << std::hex << d << " under " << color << " at alpha " << alpha;
+    }
+  }
+}
+
 TEST(Blend, SpanThresholds) {
   uint32_t destination[4] = {0xFF204060, 0xFF204060, 0xFF204060, 0xFF000000};
   const uint32_t source[4] = {0xFF102030, 0x00FFFFFF, 0x80FFFFFF, 0x80FFFFFF};

@@ -1,6 +1,10 @@
 // Exact pixels for the four types at both depths and both row orders, packets across row ends,
-// the extreme run headers, the fields the decoder must not read, and the headers it rejects.
+// the extreme run headers, the fields the decoder must not read, the headers it rejects, and
+// random packet streams against a pixel-by-pixel reader.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 #include "tests/draw/tga_file.h"
 
@@ -177,6 +181,101 @@ TEST(TgaDecode, RejectedHeadersWriteNothing) {
         tga_decode_guarded(patched(valid_file(c.image_type), c.offset, c.value), 2, 2);
     EXPECT_EQ(result.accepted, 0u) << c.name;
     EXPECT_EQ(result.pixels, pixels(4, TGA_UNTOUCHED)) << c.name;
+  }
+}
+
+// The packet types read one value at a time, as the format describes them: a value cut short by
+// the end decodes nothing and ends the stream, a map index past the map leaves its pixel alone.
+struct packet_reader {
+  const bytes& file;
+  uint64_t length;
+  uint64_t width, height;
+  bool mapped;
+  uint64_t value_bytes;  // 1 for a map index
+  uint64_t entry_bytes;  // of a colour, in the data or in the map
+  const bytes& map;
+
+  bool color(uint64_t at, uint32_t* pixel) const {
+    const uint8_t* v = file.data() + at;
+    if (mapped) {
+      if (uint64_t(*v) * entry_bytes >= map.size()) return false;
+      v = map.data() + uint64_t(*v) * entry_bytes;
+    }
+    uint32_t alpha = entry_bytes == 4 ? uint32_t(v[3]) : 0xFF;
+    *pixel = alpha << 24 | uint32_t(v[2]) << 16 | uint32_t(v[1]) << 8 | v[0];
+    return true;
+  }
+
+  pixels decode(uint64_t data) const {
+    pixels out(width * height, TGA_UNTOUCHED);
+    uint64_t position = data, stored = 0;
+    auto put = [&](uint64_t at) {
+      uint32_t pixel;
+      if (stored < width * height && color(at, &pixel)) {
+        uint64_t row = height - 1 - stored / width;  // bottom-up
+        out[row * width + stored % width] = pixel;
+      }
+      stored++;
+    };
+    while (stored < width * height && position < length) {
+      uint8_t header = file[position++];
+      uint64_t count = uint64_t(header & 0x7F) + 1;
+      if (header & 0x80) {
+        if (length - position < value_bytes) break;
+        for (uint64_t k = 0; k < count; k++) put(position);
+        position += value_bytes;
+        continue;
+      }
+      for (uint64_t k = 0; k < count; k++, position += value_bytes) {
+        if (length - position < value_bytes) return out;
+        put(position);
+      }
+    }
+    return out;
+  }
+};
+
+// Packets of every length, runs and raw ones, mostly inside a row and some across its end, with
+// map indices past the map; every prefix of each stream decodes as the reader says.
+TEST(TgaDecode, RandomPacketsDecodeAsAPixelByPixelReader) {
+  const struct {
+    const char* name;
+    uint8_t type, bits;
+    const bytes& map;
+  } kinds[] = {
+      {"type 10, 24 bits", 10, 24, MAP_24},
+      {"type 10, 32 bits", 10, 32, MAP_24},
+      {"type 9, 24-bit map", 9, 24, MAP_24},
+      {"type 9, 32-bit map", 9, 32, MAP_32},
+  };
+  std::mt19937 random(2053);
+  constexpr uint16_t WIDTH = 41, HEIGHT = 6;
+  for (const auto& kind : kinds) {
+    bool mapped = kind.type == 9;
+    uint64_t value_bytes = mapped ? 1 : kind.bits / 8;
+    bytes data;
+    for (uint64_t stored = 0; stored < WIDTH * HEIGHT + 40;) {
+      // Short packets most of the time, as in real pictures; now and then any length.
+      uint64_t count = random() % 4 == 0 ? 1 + random() % 128 : 1 + random() % 18;
+      bool run = random() % 3 != 0;
+      data.push_back(uint8_t((run ? 0x80 : 0) | (count - 1)));
+      for (uint64_t k = 0; k < (run ? 1 : count); k++) {
+        for (uint64_t b = 0; b < value_bytes; b++) {
+          data.push_back(uint8_t(mapped ? random() % 4 : random()));  // index 3 is past the map
+        }
+      }
+      stored += count;
+    }
+    bytes file =
+        tga_file({kind.type, kind.bits, WIDTH, HEIGHT, 0, 0}, mapped ? kind.map : bytes{}, data);
+    uint64_t start = file.size() - data.size();
+    for (uint64_t length = start; length <= file.size(); length++) {
+      packet_reader reader{file,   length,      WIDTH,          HEIGHT,
+                           mapped, value_bytes, kind.bits / 8u, kind.map};
+      tga_result result = tga_decode_guarded(file, length, WIDTH, HEIGHT);
+      ASSERT_EQ(result.pixels, reader.decode(start))
+          << kind.name << ", first " << length << " of " << file.size() << " bytes";
+    }
   }
 }
 
