@@ -150,9 +150,10 @@ void framebuffer_flush() {
   for (uint64_t row = 0; row < screen_height; row++) {
     painted_row p = row_to_flush(row);
     if (!framebuffer || !double_buffer || p.right <= p.left) continue;
-    __builtin_memcpy(framebuffer + row * stride + p.left * 4u,
-                     double_buffer + row * screen_width + p.left, (p.right - p.left) * 4u);
+    copy_span_streaming(framebuffer + row * stride + p.left * 4u,
+                        double_buffer + row * screen_width + p.left, p.right - p.left);
   }
+  copy_spans_streaming_end();
   screen_flags &= uint16_t(~SCREEN_FLAG_DIRTY);
   framebuffer_flush_count++;
 }

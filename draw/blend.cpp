@@ -55,6 +55,20 @@ void fill_span(uint32_t* destination, uint64_t count, uint32_t color) {
   __builtin_memcpy(destination + count - 4, four, sizeof four);
 }
 
+void copy_span_streaming(void* destination, const uint32_t* source, uint64_t count) {
+#if BLEND_X86
+  copy_span_streaming_sse2(destination, source, count);
+#else
+  __builtin_memcpy(destination, source, count * 4);
+#endif
+}
+
+void copy_spans_streaming_end() {
+#if BLEND_X86
+  copy_spans_streaming_end_sse2();
+#endif
+}
+
 void fill_rectangle(uint32_t* pixels, uint64_t stride, const fill_area& area, uint32_t color) {
   uint32_t* row = pixels + area.y * stride + area.x;
   for (uint64_t y = 0; y < area.height; y++, row += stride) fill_span(row, area.width, color);

@@ -68,6 +68,14 @@ void blend_span_select();
 // Stores color into count pixels, alpha included (nothing is blended).
 void fill_span(uint32_t* destination, uint64_t count, uint32_t color);
 
+// Copies count pixels to memory that the core writes and does not read back (the framebuffer).
+// Long spans go around the caches where the processor can (SSE2's streaming stores), so the copy
+// neither reads the destination in first nor evicts the pixels composition works on. Any
+// alignment. The stores may stay out of order with later ones until copy_spans_streaming_end.
+void copy_span_streaming(void* destination, const uint32_t* source, uint64_t count);
+// Completes every streaming copy so far: their stores come before any store after this.
+void copy_spans_streaming_end();
+
 // A rectangle of a surface in pixels, already inside it: the fill does not clip.
 struct fill_area {
   uint64_t x;

@@ -76,6 +76,31 @@ void blend_span_avx2(uint32_t* destination, const uint32_t* source, uint64_t cou
   blend_span_sse2(destination + done, source + done, count - done);
 }
 
+// The bytes before the first 16-byte boundary of the destination and after the last go through
+// memcpy.
+void copy_span_streaming_sse2(void* destination, const uint32_t* source, uint64_t count) {
+  auto* to = static_cast<uint8_t*>(destination);
+  const auto* from = reinterpret_cast<const uint8_t*>(source);
+  uint64_t bytes = count * 4;
+  if (count < STREAMING_SPAN_MIN) {
+    __builtin_memcpy(to, from, bytes);
+    return;
+  }
+  uint64_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+  __builtin_memcpy(to, from, head);
+  uint64_t i = head;
+  for (; i + 16 <= bytes; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  __builtin_memcpy(to + i, from + i, bytes - i);
+}
+
+// The fence is paid once per flush: after each span it would wait for every row's stores.
+void copy_spans_streaming_end_sse2() {
+  _mm_sfence();
+}
+
 bool cpu_avx2_usable(uint32_t leaf1_ecx, uint32_t leaf7_ebx, uint64_t xcr0) {
   bool processor = (leaf1_ecx & LEAF1_AVX) && (leaf7_ebx & LEAF7_AVX2);
   bool kernel_saves = (leaf1_ecx & LEAF1_OSXSAVE) && (xcr0 & XCR0_SSE_AVX) == XCR0_SSE_AVX;

@@ -18,6 +18,12 @@ void blend_span_sse2(uint32_t* destination, const uint32_t* source, uint64_t cou
 // Eight pixels at a time.
 void blend_span_avx2(uint32_t* destination, const uint32_t* source, uint64_t count);
 
+// copy_span_streaming: spans of at least STREAMING_SPAN_MIN pixels with streaming stores, shorter
+// ones through the caches.
+constexpr uint64_t STREAMING_SPAN_MIN = 512;
+void copy_span_streaming_sse2(void* destination, const uint32_t* source, uint64_t count);
+void copy_spans_streaming_end_sse2();
+
 // AVX2 runs when the processor has AVX and AVX2 (CPUID leaf 1 ECX, leaf 7 EBX) and the kernel
 // saves the SSE and AVX register state across task switches (XCR0 bits 1 and 2, which it can
 // only have set through OSXSAVE, ECX bit 27).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "draw/blend.h"
 #include "draw/blend_x86.h"
@@ -72,6 +74,24 @@ std::vector<blend_span_kind> kinds_usable() {
   for (uint64_t i = 0; i < blend_span_kind_count; i++)
     if (blend_span_kinds[i].usable()) usable.push_back(blend_span_kinds[i]);
   return usable;
+}
+
+// Spans on both sides of the streaming threshold, at every byte offset of the destination: the
+// pixels arrive, and not a byte around them changes.
+TEST(CopySpanStreaming, CopiesEveryLengthAtEveryOffsetAndNothingElse) {
+  std::mt19937 random(2054);
+  std::vector<uint32_t> source(600);
+  for (uint32_t& pixel : source) pixel = random();
+  for (uint64_t count : {0u, 1u, 3u, 4u, 5u, 17u, 511u, 512u, 513u, 515u, 599u}) {
+    for (uint64_t offset = 0; offset < 16; offset++) {
+      std::vector<uint8_t> target(600 * 4 + 64, 0xA5);
+      copy_span_streaming(target.data() + 16 + offset, source.data(), count);
+      copy_spans_streaming_end();
+      std::vector<uint8_t> expected(600 * 4 + 64, 0xA5);
+      std::memcpy(expected.data() + 16 + offset, source.data(), count * 4);
+      ASSERT_EQ(target, expected) << count << " pixels at offset " << offset;
+    }
+  }
 }
 
 TEST(BlendSpan, TheTableEndsWithThePortableSpan) {
