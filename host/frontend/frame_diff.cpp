@@ -42,15 +42,3 @@ void frame_copy_update(frame_copy* copy, const uint32_t* frame, std::vector<fram
   }
   copy->initial = false;
 }
-
-frame_rect frame_rect_bounds(const std::vector<frame_rect>& rects) {
-  if (rects.empty()) return frame_rect{0, 0, 0, 0};
-  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-  for (const frame_rect& r : rects) {
-    left = std::min(left, r.x);
-    top = std::min(top, r.y);
-    right = std::max(right, r.x + r.width);
-    bottom = std::max(bottom, r.y + r.height);
-  }
-  return frame_rect{left, top, right - left, bottom - top};
-}

@@ -1,8 +1,8 @@
 // What changed on the screen since a front end last looked: the framebuffer is compared with a
 // copy of the frame shown last, tile by tile, and the copy is brought up to date. Live front ends
-// then send only the changed rectangles (VNC) or update the texture only when something changed
-// (SDL). The core writes the framebuffer without telling anyone, so comparing is the only way to
-// know; a full 1024x768 compare costs about a third of a millisecond.
+// then send only the changed rectangles (VNC, and SDL to its window). The core writes the
+// framebuffer without telling anyone, so comparing is the only way to know; a full 1024x768 compare
+// costs about a third of a millisecond.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,3 @@ void frame_copy_init(frame_copy* copy, uint32_t width, uint32_t height);
 // Compares `frame` with the copy, updates the copy and appends the changed areas to `changed`:
 // in each band of FRAME_TILE rows, one rectangle per run of neighbouring changed tiles.
 void frame_copy_update(frame_copy* copy, const uint32_t* frame, std::vector<frame_rect>* changed);
-
-// The smallest rectangle holding every one of `rects` (width 0 when there are none).
-frame_rect frame_rect_bounds(const std::vector<frame_rect>& rects);

@@ -15,12 +15,14 @@
 
 namespace {
 
+// The frame goes to the window's own surface, which SDL shows through the display's shared
+// memory: only the rectangles that changed are copied and sent, with no renderer in between.
 struct sdl_state {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Surface* frame = nullptr;  // the shown copy's pixels, as SDL sees them
   frame_copy shown;
   std::vector<frame_rect> changed;
+  std::vector<SDL_Rect> rects;
   input_queue input;
 };
 
@@ -28,6 +30,7 @@ struct sdl_state {
 // falls back to drivers that show nothing (offscreen, dummy): those count as no display.
 bool sdl_start_video() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   std::string driver = SDL_GetCurrentVideoDriver();
   if (driver != "offscreen" && driver != "dummy") return true;
@@ -37,28 +40,29 @@ bool sdl_start_video() {
 }
 
 bool sdl_open(sdl_state* s, int width, int height) {
+  frame_copy_init(&s->shown, uint32_t(width), uint32_t(height));
   s->window =
       SDL_CreateWindow("Tessera", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
-  if (s->window) s->renderer = SDL_CreateRenderer(s->window, -1, 0);
-  if (s->renderer) {
-    s->texture = SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (s->window && SDL_GetWindowSurface(s->window)) {
+    s->frame =
+        SDL_CreateRGBSurfaceWithFormatFrom(s->shown.pixels.data(), width, height, 32,
+                                           width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
   }
-  if (!s->texture) {
+  if (!s->frame) {
     std::fprintf(stderr, "tessera: SDL cannot open a window: %s\n", SDL_GetError());
     return false;
   }
+  // Alpha is the core's business: the window shows the colours as they are.
+  SDL_SetSurfaceBlendMode(s->frame, SDL_BLENDMODE_NONE);
   // The core draws its own cursor.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  frame_copy_init(&s->shown, uint32_t(width), uint32_t(height));
   input_queue_init(&s->input, uint16_t(width), uint16_t(height));
   return true;
 }
 
 void sdl_close(sdl_state* s) {
-  if (s->texture) SDL_DestroyTexture(s->texture);
-  if (s->renderer) SDL_DestroyRenderer(s->renderer);
+  if (s->frame) SDL_FreeSurface(s->frame);
   if (s->window) SDL_DestroyWindow(s->window);
   SDL_Quit();
 }
@@ -79,9 +83,19 @@ void sdl_key(input_queue* input, const SDL_KeyboardEvent& key) {
   }
 }
 
-void sdl_show(sdl_state* s) {
-  SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
-  SDL_RenderPresent(s->renderer);
+// Copies the rectangles of the shown frame to the window surface and sends them to the display;
+// none: the whole window (it was uncovered). The surface is asked for each time, as SDL makes a
+// new one when the window changed.
+void sdl_show(sdl_state* s, const std::vector<SDL_Rect>& rects) {
+  SDL_Surface* surface = SDL_GetWindowSurface(s->window);
+  if (!surface) return;
+  if (rects.empty()) {
+    SDL_BlitSurface(s->frame, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(s->window);
+    return;
+  }
+  for (SDL_Rect rect : rects) SDL_BlitSurface(s->frame, &rect, surface, &rect);
+  SDL_UpdateWindowSurfaceRects(s->window, rects.data(), int(rects.size()));
 }
 
 // Returns false when the window was closed. Input goes through the queue, which hands it to
@@ -110,7 +124,7 @@ bool sdl_poll(sdl_state* s) {
         sdl_text(&s->input, event.text.text);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) sdl_show(s);
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) sdl_show(s, {});
         break;
     }
   }
@@ -130,16 +144,16 @@ void sdl_poke() {
   SDL_PushEvent(&wake);
 }
 
-// The texture takes only the area that changed since the last frame shown.
+// Only the areas that changed since the last frame shown reach the display.
 void sdl_present(sdl_state* s) {
   s->changed.clear();
   frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
   if (s->changed.empty()) return;
-  frame_rect area = frame_rect_bounds(s->changed);
-  SDL_Rect rect{int(area.x), int(area.y), int(area.width), int(area.height)};
-  const uint32_t* first = &s->shown.pixels[size_t(area.y) * s->shown.width + area.x];
-  SDL_UpdateTexture(s->texture, &rect, first, int(s->shown.width * sizeof(uint32_t)));
-  sdl_show(s);
+  s->rects.clear();
+  for (const frame_rect& r : s->changed) {
+    s->rects.push_back({int(r.x), int(r.y), int(r.width), int(r.height)});
+  }
+  sdl_show(s, s->rects);
 }
 
 }  // namespace

@@ -72,13 +72,4 @@ TEST_F(FrameDiff, TilesWithAGapBetweenThemStayApart) {
   expect_rects(update(), {{0, 0, 32, 32}, {64, 0, 6, 32}});
 }
 
-TEST(FrameRectBounds, HoldsEveryRectangle) {
-  frame_rect bounds = frame_rect_bounds({{64, 0, 6, 32}, {0, 32, 32, 8}});
-  EXPECT_EQ(bounds.x, 0u);
-  EXPECT_EQ(bounds.y, 0u);
-  EXPECT_EQ(bounds.width, 70u);
-  EXPECT_EQ(bounds.height, 40u);
-  EXPECT_EQ(frame_rect_bounds({}).width, 0u);
-}
-
 }  // namespace
