@@ -16,6 +16,7 @@ uint32_t* double_buffer;
 painted_row* painted_rows;
 uint16_t screen_flags;
 uint64_t framebuffer_flush_count;
+flushed_area framebuffer_flushed;
 
 namespace {
 
@@ -28,6 +29,7 @@ void compose_reset(uint32_t* buffer) {
   painted_rows = screen_height <= PAINTED_ROWS_CAPACITY ? painted_row_store : nullptr;
   screen_flags = 0;
   framebuffer_flush_count = 0;
+  framebuffer_flushed = {};
   if (!painted_rows) return;
   for (uint64_t row = 0; row < screen_height; row++) painted_rows[row] = {0, screen_width};
 }
@@ -123,6 +125,18 @@ painted_row row_to_flush(uint64_t row) {
   return p;
 }
 
+void flushed_widen(uint64_t row, const painted_row& p) {
+  flushed_area& a = framebuffer_flushed;
+  if (a.right == 0) {
+    a = {p.left, uint16_t(row), p.right, uint16_t(row + 1)};
+    return;
+  }
+  if (p.left < a.left) a.left = p.left;
+  if (p.right > a.right) a.right = p.right;
+  if (row < a.top) a.top = uint16_t(row);
+  if (row + 1 > a.bottom) a.bottom = uint16_t(row + 1);
+}
+
 }  // namespace
 
 void zone_compose() {
@@ -150,6 +164,7 @@ void framebuffer_flush() {
   for (uint64_t row = 0; row < screen_height; row++) {
     painted_row p = row_to_flush(row);
     if (!framebuffer || !double_buffer || p.right <= p.left) continue;
+    flushed_widen(row, p);
     copy_span_streaming(framebuffer + row * stride + p.left * 4u,
                         double_buffer + row * screen_width + p.left, p.right - p.left);
   }

@@ -25,6 +25,18 @@ extern uint16_t screen_flags;
 // elsewhere looks at it only after this moved.
 extern uint64_t framebuffer_flush_count;
 
+// Columns left to right - 1 of rows top to bottom - 1; right 0: no pixel.
+struct flushed_area {
+  uint16_t left;
+  uint16_t top;
+  uint16_t right;
+  uint16_t bottom;
+};
+// The smallest rectangle holding every pixel the flushes copied to the framebuffer since it was
+// last cleared: a kernel that shows the framebuffer elsewhere looks only there after a flush,
+// and clears it (= {}) once it has.
+extern flushed_area framebuffer_flushed;
+
 // Start values: the given double buffer, nothing waiting to be flushed, no flush counted, but
 // every row counted as painted, so that the first flush copies the whole screen.
 void compose_reset(uint32_t* buffer);

@@ -24,11 +24,24 @@ static bool tile_refresh(frame_copy* copy, const uint32_t* frame, const frame_re
   return true;
 }
 
-void frame_copy_update(frame_copy* copy, const uint32_t* frame, std::vector<frame_rect>* changed) {
-  for (uint32_t y = 0; y < copy->height; y += FRAME_TILE) {
+// The tile-aligned span of [start, start + length) within 0 .. limit - 1, as first and end.
+static void tile_span(uint32_t start, uint32_t length, uint32_t limit, uint32_t* first,
+                      uint32_t* end) {
+  uint64_t stop = std::min<uint64_t>(uint64_t{start} + length, limit);
+  *first = start >= stop ? limit : start / FRAME_TILE * FRAME_TILE;
+  *end = start >= stop ? limit : uint32_t(stop);
+}
+
+void frame_copy_update(frame_copy* copy, const uint32_t* frame, const frame_rect& look,
+                       std::vector<frame_rect>* changed) {
+  frame_rect area = copy->initial ? frame_rect{0, 0, copy->width, copy->height} : look;
+  uint32_t top, bottom, left, right;
+  tile_span(area.y, area.height, copy->height, &top, &bottom);
+  tile_span(area.x, area.width, copy->width, &left, &right);
+  for (uint32_t y = top; y < bottom; y += FRAME_TILE) {
     uint32_t band = std::min(FRAME_TILE, copy->height - y);
     bool run_open = false;
-    for (uint32_t x = 0; x < copy->width; x += FRAME_TILE) {
+    for (uint32_t x = left; x < right; x += FRAME_TILE) {
       frame_rect tile{x, y, std::min(FRAME_TILE, copy->width - x), band};
       if (!tile_refresh(copy, frame, tile)) {
         run_open = false;

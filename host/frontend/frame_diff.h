@@ -26,5 +26,8 @@ struct frame_copy {
 void frame_copy_init(frame_copy* copy, uint32_t width, uint32_t height);
 
 // Compares `frame` with the copy, updates the copy and appends the changed areas to `changed`:
-// in each band of FRAME_TILE rows, one rectangle per run of neighbouring changed tiles.
-void frame_copy_update(frame_copy* copy, const uint32_t* frame, std::vector<frame_rect>* changed);
+// in each band of FRAME_TILE rows, one rectangle per run of neighbouring changed tiles. Only the
+// tiles that meet `look` are compared (the caller knows nothing changed elsewhere), except on
+// the first compare, which takes the whole frame.
+void frame_copy_update(frame_copy* copy, const uint32_t* frame, const frame_rect& look,
+                       std::vector<frame_rect>* changed);

@@ -65,7 +65,10 @@ uint64_t live_longest_sleep(const live_pace& pace) {
 void live_show(const live_frontend& frontend, live_pace* pace) {
   clock_type::time_point now = clock_type::now();
   if (framebuffer_flush_count == pace->shown_flush || now < pace->next_frame) return;
-  frontend.present();
+  flushed_area a = framebuffer_flushed;
+  framebuffer_flushed = {};
+  frontend.present(
+      frame_rect{a.left, a.top, uint32_t(a.right - a.left), uint32_t(a.bottom - a.top)});
   pace->shown_flush = framebuffer_flush_count;
   pace->next_frame = now + LIVE_FRAME_TIME;
   pace->frames++;

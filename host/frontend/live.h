@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "host/frontend/frame_diff.h"
 #include "host/frontend/input_queue.h"
 #include "host/options.h"
 
@@ -26,8 +27,9 @@ struct live_frontend {
   std::string announcement;
   // Takes the front end's events (input, new connections); false ends the run.
   std::function<bool()> poll;
-  // Shows what changed on the screen (framebuffer: host_framebuffer()).
-  std::function<void()> present;
+  // Shows what changed on the screen (framebuffer: host_framebuffer()) within the area the
+  // core's flushes copied since the last call.
+  std::function<void(const frame_rect& flushed)> present;
   // Waits up to timeout_ms for the front end's input, or until poke is called from another
   // thread; true when cut short (host_clock_sleeper).
   std::function<bool(uint64_t timeout_ms)> wait;

@@ -145,9 +145,9 @@ void sdl_poke() {
 }
 
 // Only the areas that changed since the last frame shown reach the display.
-void sdl_present(sdl_state* s) {
+void sdl_present(sdl_state* s, const frame_rect& flushed) {
   s->changed.clear();
-  frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
+  frame_copy_update(&s->shown, host_framebuffer(), flushed, &s->changed);
   if (s->changed.empty()) return;
   s->rects.clear();
   for (const frame_rect& r : s->changed) {
@@ -182,7 +182,8 @@ int sdl_run(const host_options& options) {
                              " window; Alt + drag moves a window; close the window or press "
                              "Ctrl-C to end";
   int status = live_run(options, {announcement, [&] { return sdl_poll(&state); },
-                                  [&] { sdl_present(&state); }, sdl_wait, sdl_poke, &state.input});
+                                  [&](const frame_rect& flushed) { sdl_present(&state, flushed); },
+                                  sdl_wait, sdl_poke, &state.input});
   sdl_close(&state);
   return status;
 }

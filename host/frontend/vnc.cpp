@@ -36,8 +36,10 @@ namespace {
 constexpr const char* WEB_ROOT = TESSERA_WEB_DIR;
 constexpr const char* WEB_LIBRARY = "/node_modules/@novnc/novnc/core/rfb.js";
 
-// A connection's thread waits this long for its client before it looks for changes to send.
-constexpr long CLIENT_POLL_USEC = 10000;
+// A connection's thread sleeps until its client sends or the screen changes, but never longer
+// than this: what the VNC library holds already read (a WebSocket frame's rest) waits at most
+// this long.
+constexpr int CLIENT_IDLE_WAIT_MS = 100;
 // A read or write of a client that stalls this long ends that client.
 constexpr int CLIENT_STALL_MS = 5000;
 // One server screen per connection the listener can hold at once, all made at the start: the
@@ -47,6 +49,7 @@ constexpr int SCREEN_COUNT = 2 * LISTENER_CONNECTION_LIMIT;
 struct vnc_connection {
   rfbScreenInfoPtr screen;
   sraRegionPtr changed;  // guarded by vnc_state::mutex: what changed since the thread looked
+  int news;              // an eventfd the main loop pokes when it adds to `changed`
 };
 
 struct vnc_state {
@@ -67,9 +70,18 @@ vnc_state* state_of(rfbClientPtr client) {
 }
 
 // A full counter (it never is) would mean a wake is pending anyway.
-void vnc_poke(vnc_state* s) {
+void eventfd_poke(int fd) {
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t given = write(s->wake, &one, sizeof one);
+  [[maybe_unused]] ssize_t given = write(fd, &one, sizeof one);
+}
+
+void eventfd_empty(int fd) {
+  uint64_t count;
+  [[maybe_unused]] ssize_t taken = read(fd, &count, sizeof count);
+}
+
+void vnc_poke(vnc_state* s) {
+  eventfd_poke(s->wake);
 }
 
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
@@ -109,16 +121,13 @@ bool vnc_poll(vnc_state* s) {
 bool vnc_wait(vnc_state* s, uint64_t timeout_ms) {
   pollfd wake{s->wake, POLLIN, 0};
   bool cut = poll(&wake, 1, int(timeout_ms)) > 0;
-  if (wake.revents & POLLIN) {
-    uint64_t count;
-    [[maybe_unused]] ssize_t taken = read(s->wake, &count, sizeof count);  // empties it
-  }
+  if (wake.revents & POLLIN) eventfd_empty(s->wake);
   return cut;
 }
 
-void vnc_present(vnc_state* s) {
+void vnc_present(vnc_state* s, const frame_rect& flushed) {
   s->changed.clear();
-  frame_copy_update(&s->shown, host_framebuffer(), &s->changed);
+  frame_copy_update(&s->shown, host_framebuffer(), flushed, &s->changed);
   if (s->changed.empty()) return;
   sraRegionPtr region = sraRgnCreate();
   for (const frame_rect& r : s->changed) {
@@ -129,7 +138,10 @@ void vnc_present(vnc_state* s) {
   }
   {
     std::lock_guard<std::mutex> lock(s->mutex);
-    for (vnc_connection* c : s->connections) sraRgnOr(c->changed, region);
+    for (vnc_connection* c : s->connections) {
+      sraRgnOr(c->changed, region);
+      eventfd_poke(c->news);
+    }
   }
   sraRgnDestroy(region);
 }
@@ -151,11 +163,15 @@ void vnc_serve_client(vnc_state* s, vnc_connection* c, rfbClientPtr client, uint
   bool established = false;
   while (c->screen->clientHead) {
     vnc_mark_changed(s, c);
-    rfbProcessEvents(c->screen, CLIENT_POLL_USEC);
-    if (!established && c->screen->clientHead && client->state == rfbClientRec::RFB_NORMAL) {
+    rfbProcessEvents(c->screen, 0);
+    if (!c->screen->clientHead) break;
+    if (!established && client->state == rfbClientRec::RFB_NORMAL) {
       established = true;
       listener_established(number);
     }
+    pollfd events[2] = {{client->sock, POLLIN, 0}, {c->news, POLLIN, 0}};
+    poll(events, 2, CLIENT_IDLE_WAIT_MS);
+    if (events[1].revents & POLLIN) eventfd_empty(c->news);
   }
 }
 
@@ -176,7 +192,8 @@ void vnc_serve(int fd, uint64_t number) {
     close(fd);
     return;
   }
-  vnc_connection c{screen, sraRgnCreate()};
+  // Without its eventfd (none to spare) a connection still sends changes, at its idle wait.
+  vnc_connection c{screen, sraRgnCreate(), eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
   // The greeting (and a WebSocket's handshake) goes out here; on failure the library closes fd.
   rfbClientPtr client = rfbNewClient(screen, fd);
   if (client) {
@@ -190,6 +207,7 @@ void vnc_serve(int fd, uint64_t number) {
   std::erase(s->connections, &c);
   s->free_screens.push_back(screen);
   sraRgnDestroy(c.changed);
+  close(c.news);
 }
 
 // 32-bit pixels 0xAARRGGBB in host order, as the framebuffer holds them. No server cursor:
@@ -256,7 +274,7 @@ int vnc_run(const host_options& options) {
   int status = LIVE_CANNOT_START;
   if (listener_start(options.vnc_listen, options.vnc_port, WEB_ROOT, vnc_serve)) {
     status = live_run(options, {vnc_announcement(options), [&] { return vnc_poll(&state); },
-                                [&] { vnc_present(&state); },
+                                [&](const frame_rect& flushed) { vnc_present(&state, flushed); },
                                 [&](uint64_t timeout_ms) { return vnc_wait(&state, timeout_ms); },
                                 [&] { vnc_poke(&state); }, &state.input});
     listener_stop();

@@ -1,5 +1,5 @@
 // framebuffer_flush: a copy only when the screen flag is set, line by line with the
-// framebuffer's own stride, and counted.
+// framebuffer's own stride, counted, and the area copied recorded.
 #include <gtest/gtest.h>
 
 #include "core/stores.h"
@@ -59,6 +59,38 @@ TEST(Flush, EmptyScreenClearsTheFlag) {
   screen_flags = SCREEN_FLAG_DIRTY;
   framebuffer_flush();
   EXPECT_EQ(screen_flags, 0);
+}
+
+void expect_flushed(const flushed_area& want) {
+  EXPECT_EQ(framebuffer_flushed.left, want.left);
+  EXPECT_EQ(framebuffer_flushed.top, want.top);
+  EXPECT_EQ(framebuffer_flushed.right, want.right);
+  EXPECT_EQ(framebuffer_flushed.bottom, want.bottom);
+}
+
+// Every row and column copied since the area was cleared, over several flushes.
+TEST(Flush, TheFlushedAreaHoldsWhatWasCopiedUntilCleared) {
+  stores_start(40, 30);
+  expect_flushed({0, 0, 0, 0});
+  screen_flags = SCREEN_FLAG_DIRTY;
+  framebuffer_flush();  // the first flush copies every row
+  expect_flushed({0, 0, 40, 30});
+
+  framebuffer_flushed = {};
+  painted_rows[7] = {1, 4};
+  painted_rows[5] = {3, 9};
+  screen_flags = SCREEN_FLAG_DIRTY;
+  framebuffer_flush();
+  expect_flushed({1, 5, 9, 8});
+  painted_rows[20] = {30, 35};
+  screen_flags = SCREEN_FLAG_DIRTY;
+  framebuffer_flush();
+  expect_flushed({1, 5, 35, 21});
+
+  framebuffer_flushed = {};
+  screen_flags = SCREEN_FLAG_DIRTY;
+  framebuffer_flush();  // nothing painted
+  expect_flushed({0, 0, 0, 0});
 }
 
 }  // namespace

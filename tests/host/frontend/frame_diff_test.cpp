@@ -9,6 +9,7 @@ namespace {
 // 70 x 40: the last tile column is 6 wide and the last band 8 high.
 constexpr uint32_t WIDTH = 70;
 constexpr uint32_t HEIGHT = 40;
+constexpr frame_rect WHOLE{0, 0, WIDTH, HEIGHT};
 
 struct FrameDiff : ::testing::Test {
   frame_copy copy;
@@ -17,13 +18,13 @@ struct FrameDiff : ::testing::Test {
 
   void SetUp() override {
     frame_copy_init(&copy, WIDTH, HEIGHT);
-    frame_copy_update(&copy, frame.data(), &changed);
+    frame_copy_update(&copy, frame.data(), WHOLE, &changed);
     changed.clear();
   }
   void set(uint32_t x, uint32_t y, uint32_t value) { frame[y * WIDTH + x] = value; }
-  std::vector<frame_rect> update() {
+  std::vector<frame_rect> update(const frame_rect& look = WHOLE) {
     changed.clear();
-    frame_copy_update(&copy, frame.data(), &changed);
+    frame_copy_update(&copy, frame.data(), look, &changed);
     return changed;
   }
 };
@@ -43,7 +44,7 @@ TEST(FrameDiffStart, FirstCompareReportsTheWholeScreenEvenWhenItIsBlack) {
   frame_copy_init(&copy, WIDTH, HEIGHT);
   std::vector<uint32_t> black(WIDTH * HEIGHT, 0);
   std::vector<frame_rect> changed;
-  frame_copy_update(&copy, black.data(), &changed);
+  frame_copy_update(&copy, black.data(), frame_rect{5, 5, 1, 1}, &changed);  // whole all the same
   expect_rects(changed, {{0, 0, 70, 32}, {0, 32, 70, 8}});
 }
 
@@ -70,6 +71,25 @@ TEST_F(FrameDiff, TilesWithAGapBetweenThemStayApart) {
   set(1, 1, 1);
   set(65, 1, 1);
   expect_rects(update(), {{0, 0, 32, 32}, {64, 0, 6, 32}});
+}
+
+// Only tiles that meet the area looked at are compared: a change elsewhere stays unseen (and
+// out of the copy) until an area takes it in.
+TEST_F(FrameDiff, OnlyTheTilesMeetingTheAreaLookedAtAreCompared) {
+  set(1, 1, 0xFFFFFFFF);
+  set(66, 35, 0xFFFFFFFF);
+  const struct {
+    frame_rect look;
+    std::vector<frame_rect> want;
+  } cases[] = {
+      {{0, 0, 0, 0}, {}},                      // nothing flushed
+      {{40, 0, 30, 30}, {}},                   // neither tile
+      {{64, 39, 100, 100}, {{64, 32, 6, 8}}},  // reaching past the frame
+      {{64, 39, 100, 100}, {}},                // the copy took it
+      {{31, 31, 2, 2}, {{0, 0, 32, 32}}},      // one pixel of the first tile
+  };
+  for (const auto& c : cases) expect_rects(update(c.look), c.want);
+  EXPECT_EQ(copy.pixels[1 * WIDTH + 1], 0xFFFFFFFFu);
 }
 
 }  // namespace
