@@ -124,7 +124,12 @@ bool sdl_poll(sdl_state* s) {
         sdl_text(&s->input, event.text.text);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) sdl_show(s, {});
+        // Uncovered, or given another size by the window manager (SDL then makes a new
+        // surface): the whole frame again.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          sdl_show(s, {});
+        }
         break;
     }
   }
