@@ -5,7 +5,8 @@
 # the CPU share of the whole process (every thread, from /proc/PID/stat) and its wake-ups per
 # second (voluntary context switches of every thread, from /proc/PID/task/*/status) over a still
 # window, then drives the pointer (xdotool for sdl, the viewer for vnc) and prints the program's
-# own figures (TESSERA_LIVE_STATS): the time from a move's arrival to the frame that shows it.
+# own figures (TESSERA_LIVE_STATS): the time from a move's arrival to the frame that shows it,
+# and for vnc the viewer's: from sending a move to the start of the update that follows it.
 # Opt-in, not part of ./test: the figures depend on the machine and its load.
 #
 # Usage: scripts/measure-idle.sh [sdl|vnc]...   (both by default)
@@ -107,6 +108,7 @@ run_vnc() {
   measure_still "$pid" vnc
   wait "$viewer"
   finish "$pid" "$out/vnc.err" vnc
+  grep "move to update" "$out/viewer.out" | sed "s/^/vnc viewer: /"
 }
 
 for frontend in "${frontends[@]}"; do

@@ -228,6 +228,10 @@ rfbScreenInfoPtr vnc_screen(vnc_state* s, const host_options& options) {
   screen->port = 0;
   screen->ipv6port = 0;
   screen->maxClientWait = CLIENT_STALL_MS;
+  // Changes come at most once a frame already: an update goes out as soon as it is asked for,
+  // not after the library's own wait for more (its thread would only look again at its next
+  // wake).
+  screen->deferUpdateTime = 0;
   screen->ptrAddEvent = vnc_pointer;
   screen->kbdAddEvent = vnc_key;
   screen->displayHook = vnc_lossless;

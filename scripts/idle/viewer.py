@@ -2,7 +2,9 @@
 """A minimal VNC viewer for scripts/measure-idle.sh: connects to tessera's VNC front end, asks
 for raw updates and, like a real viewer, asks for the next update as soon as one arrived. It
 stays still for --still seconds, then moves the pointer --moves times, one step every --step
-seconds, and ends. The program measures the latency itself; this only drives it."""
+seconds, and ends. The program measures its own latency (a move's arrival to the frame shown);
+this prints the whole way round as a viewer sees it: from sending a move to the start of the
+next update."""
 import argparse
 import socket
 import struct
@@ -41,10 +43,24 @@ class Viewer:
         self.sock, self.width, self.height, self.pixel_bytes = sock, width, height, pixel_bytes
         self.lock = threading.Lock()
         self.updates = 0
+        self.move_sent = None  # when the oldest move that no update has followed yet was sent
+        self.latencies = []
 
     def send(self, data):
         with self.lock:
             self.sock.sendall(data)
+
+    def move(self, x, y):
+        with self.lock:
+            if self.move_sent is None:
+                self.move_sent = time.monotonic()
+            self.sock.sendall(struct.pack(">BBHH", 5, 0, x, y))
+
+    def update_started(self):
+        with self.lock:
+            if self.move_sent is not None:
+                self.latencies.append(time.monotonic() - self.move_sent)
+                self.move_sent = None
 
     def request(self, incremental):
         self.send(struct.pack(">BBHHHH", 3, incremental, 0, 0, self.width, self.height))
@@ -62,6 +78,7 @@ class Viewer:
             while True:
                 kind = read_exactly(self.sock, 1)[0]
                 if kind == 0:
+                    self.update_started()
                     self.read_update()
                     self.updates += 1
                     self.request(1)
@@ -73,6 +90,12 @@ class Viewer:
                     raise ConnectionError("unexpected message %d" % kind)
         except (ConnectionError, OSError):
             pass
+
+
+def rank_ms(sorted_seconds, percent):
+    """The nearest-rank percentile, in milliseconds."""
+    rank = max(1, (len(sorted_seconds) * percent + 99) // 100)
+    return sorted_seconds[rank - 1] * 1000
 
 
 def main():
@@ -92,8 +115,14 @@ def main():
     time.sleep(args.still)
     for i in range(args.moves):
         x, y = 200 + i % 400, 300 + (i // 400) % 200
-        viewer.send(struct.pack(">BBHH", 5, 0, x, y))
+        viewer.move(x, y)
         time.sleep(args.step)
+    time.sleep(0.5)  # the last move's update
+    with viewer.lock:
+        late = sorted(viewer.latencies)
+    if late:
+        print("move to update over %d moves: p50 %.1f ms, p90 %.1f ms, max %.1f ms"
+              % (len(late), rank_ms(late, 50), rank_ms(late, 90), late[-1] * 1000), flush=True)
     print("updates %d" % viewer.updates, flush=True)
 
 
