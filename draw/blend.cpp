@@ -43,16 +43,31 @@ void blend_span(uint32_t* destination, const uint32_t* source, uint64_t count) {
   blend_span_chosen(destination, source, count);
 }
 
-// Four pixels at a time, the last four ending at the span's end and overlapping those before:
-// a short span (a run of a TGA file, a glyph-sized box) takes no loop.
+namespace {
+
+void pairs_store(uint32_t* destination, uint64_t pair, uint64_t pairs) {
+  for (uint64_t i = 0; i < pairs; i++) __builtin_memcpy(destination + 2 * i, &pair, sizeof pair);
+}
+
+}  // namespace
+
+// Pixel pairs from both ends, the middle ones overlapping: a short span (a TGA run, mostly two
+// to eight pixels) takes one branch for its size class instead of one per pixel; a long one goes
+// eight pixels at a time, the last eight ending at its end.
 void fill_span(uint32_t* destination, uint64_t count, uint32_t color) {
-  const uint32_t four[4] = {color, color, color, color};
-  if (count < 4) {
-    for (uint64_t i = 0; i < count; i++) destination[i] = color;
-    return;
+  uint64_t pair = color * 0x100000001ull;
+  if (count < 2) {
+    if (count == 1) destination[0] = color;
+  } else if (count <= 4) {
+    pairs_store(destination, pair, 1);
+    pairs_store(destination + count - 2, pair, 1);
+  } else if (count <= 8) {
+    pairs_store(destination, pair, 2);
+    pairs_store(destination + count - 4, pair, 2);
+  } else {
+    for (uint64_t i = 0; i + 8 < count; i += 8) pairs_store(destination + i, pair, 4);
+    pairs_store(destination + count - 8, pair, 4);
   }
-  for (uint64_t i = 0; i + 4 < count; i += 4) __builtin_memcpy(destination + i, four, sizeof four);
-  __builtin_memcpy(destination + count - 4, four, sizeof four);
 }
 
 void copy_span_streaming(void* destination, const uint32_t* source, uint64_t count) {

@@ -156,31 +156,6 @@ void tga_decode_plain(tga_stream& stream) {
   tga_values<VALUES>(stream, stream.width * stream.height);
 }
 
-// A run's pixels. Runs are mostly short (two pixels in a third of the wallpaper's packets), so
-// up to sixteen are stored as pairs from both ends, the middle ones overlapping: one branch per
-// size class instead of one per pixel.
-inline void tga_store_pairs(uint32_t* out, uint64_t pair, uint64_t pairs) {
-  for (uint64_t i = 0; i < pairs; i++) __builtin_memcpy(out + 2 * i, &pair, sizeof pair);
-}
-
-inline void tga_fill_run(uint32_t* out, uint64_t count, uint32_t pixel) {
-  uint64_t pair = pixel * 0x100000001ull;
-  if (count == 1) {
-    out[0] = pixel;
-  } else if (count <= 4) {
-    tga_store_pairs(out, pair, 1);
-    tga_store_pairs(out + count - 2, pair, 1);
-  } else if (count <= 8) {
-    tga_store_pairs(out, pair, 2);
-    tga_store_pairs(out + count - 4, pair, 2);
-  } else if (count <= 16) {
-    tga_store_pairs(out, pair, 4);
-    tga_store_pairs(out + count - 8, pair, 4);
-  } else {
-    fill_span(out, count, pixel);
-  }
-}
-
 // Decodes packets for as long as each lies wholly inside the current row and the file (most do),
 // without the row-end and end-of-file bookkeeping; stops before the first that does not.
 template <class VALUES>
@@ -202,7 +177,7 @@ void tga_packets_inside_row(tga_stream& stream) {
     if (!run) {
       VALUES::span(stream, values, row + column, count);
     } else if (VALUES::one(stream, values, pixel)) {
-      tga_fill_run(row + column, count, pixel);
+      fill_span(row + column, count, pixel);
     }
     position += 1 + bytes;
     column += count;

@@ -76,6 +76,22 @@ std::vector<blend_span_kind> kinds_usable() {
   return usable;
 }
 
+// Every length from 0 to 70 at every offset in a row: exactly the span's pixels take the colour,
+// alpha included, and not one around them changes.
+TEST(FillSpan, FillsEveryLengthAtEveryOffsetAndNothingElse) {
+  for (uint64_t count = 0; count <= 70; count++) {
+    for (uint64_t offset = 0; offset < 4; offset++) {
+      std::vector<uint32_t> row(80, 0x5A5A5A5A);
+      fill_span(row.data() + 2 + offset, count, 0x80C0FFEE);
+      for (uint64_t i = 0; i < row.size(); i++) {
+        bool inside = i >= 2 + offset && i < 2 + offset + count;
+        ASSERT_EQ(row[i], inside ? 0x80C0FFEEu : 0x5A5A5A5Au)
+            << count << " pixels at " << offset << ", pixel " << i;
+      }
+    }
+  }
+}
+
 // Spans on both sides of the streaming threshold, at every byte offset of the destination: the
 // pixels arrive, and not a byte around them changes.
 TEST(CopySpanStreaming, CopiesEveryLengthAtEveryOffsetAndNothingElse) {
