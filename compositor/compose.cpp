@@ -161,9 +161,10 @@ void framebuffer_flush() {
   uint64_t line = uint64_t(screen_width) * 4;
   uint64_t stride = kernel_read(kernel->framebuffer_scanline_byte);
   if (stride < line) stride = line;
+  bool copies = framebuffer && double_buffer;
   for (uint64_t row = 0; row < screen_height; row++) {
     painted_row p = row_to_flush(row);
-    if (!framebuffer || !double_buffer || p.right <= p.left) continue;
+    if (!copies || p.right <= p.left) continue;
     flushed_widen(row, p);
     copy_span_streaming(framebuffer + row * stride + p.left * 4u,
                         double_buffer + row * screen_width + p.left, p.right - p.left);
