@@ -166,12 +166,20 @@ TEST_F(SdkTest, RenamesGoThroughABufferWithRoomForTheEndByte) {
 client_message messages_seen[3];
 client_wait_result results_seen[3];
 
+// A message record as the mailbox holds it: its 64 bytes.
+template <class MESSAGE>
+std::vector<uint8_t> raw_of(const MESSAGE& message) {
+  static_assert(sizeof message == 64);
+  std::vector<uint8_t> raw(64, 0);
+  std::memcpy(raw.data(), &message, 64);
+  return raw;
+}
+
 TEST_F(SdkTest, KeyMessagesAreDecoded) {
   key_message key{};
   key.type = MESSAGE_TYPE_KEY;
   key.key = 0x0141;
-  std::vector<uint8_t> raw(64, 0);
-  std::memcpy(raw.data(), &key, 64);
+  std::vector<uint8_t> raw = raw_of(key);
   fake->mailbox.push_back(raw);
   std::vector<uint8_t> other(64, 0);
   other[24] = 5;
@@ -196,14 +204,12 @@ TEST_F(SdkTest, ElementMessagesAreDecoded) {
   element.type = MESSAGE_TYPE_ELEMENT;
   element.element_id = -2;
   element.element_type = ELEMENT_TYPE_SUBMENU_OPTION;
-  std::vector<uint8_t> raw(64, 0);
-  std::memcpy(raw.data(), &element, 64);
+  std::vector<uint8_t> raw = raw_of(element);
   fake->mailbox.push_back(raw);
   key_message key{};
   key.type = MESSAGE_TYPE_KEY;
   key.key = 0x0803;
-  std::vector<uint8_t> key_raw(64, 0);
-  std::memcpy(key_raw.data(), &key, 64);
+  std::vector<uint8_t> key_raw = raw_of(key);
   fake->mailbox.push_back(key_raw);
   run([] {
     for (int i = 0; i < 2; i++) results_seen[i] = client_wait(&messages_seen[i], 10);
