@@ -23,21 +23,19 @@ void fault_main() {
   log_line("fault test: reading address 0 now");
   (void)*nowhere;
 }
+constexpr app_program FAULT_PROGRAM{"fault", "reads through a null pointer", fault_main};
 #endif
 
-struct program {
-  const char* name;
-  void (*entry)();
-};
-
-constexpr program PROGRAMS[] = {
-    {"debug", debug_main},
-    {"console", console_main},
-    {"gradient", gradient_main},
+// The programs that come with Tessera, and in the test build the fault.
+const app_program* program_find(std::string_view name) {
+  for (const app_program& p : APP_PROGRAMS) {
+    if (p.name == name) return &p;
+  }
 #ifdef BAREMETAL_FAULT_TEST
-    {"fault", fault_main},
+  if (name == FAULT_PROGRAM.name) return &FAULT_PROGRAM;
 #endif
-};
+  return nullptr;
+}
 
 kernel_interface* table;
 
@@ -58,14 +56,12 @@ void programs_init(kernel_interface* kernel_table) {
 }
 
 uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t) {
-  for (const program& p : PROGRAMS) {
-    if (strlen(p.name) != name_length || memcmp(p.name, name, name_length) != 0) continue;
-    uint64_t id = task_start(program_task, reinterpret_cast<uint64_t>(p.entry));
-    log_line("exec: %s as task %u", p.name, id);
-    // The program runs until it first waits, as on the hosted kernel: a window it creates at
-    // once is there for the system's next iteration.
-    task_yield();
-    return id;
-  }
-  return 0;
+  const app_program* p = program_find(std::string_view(name, name_length));
+  if (!p) return 0;
+  uint64_t id = task_start(program_task, reinterpret_cast<uint64_t>(p->entry));
+  log_line("exec: %s as task %u", p->name.data(), id);  // the names are literals: zero-ended
+  // The program runs until it first waits, as on the hosted kernel: a window it creates at once
+  // is there for the system's next iteration.
+  task_yield();
+  return id;
 }

@@ -57,6 +57,13 @@ script="$root/tests/baremetal/desktop.script"
   fail "script: QEMU run failed (status $?)"
 same_outside script-hosted.png script-qemu.png script "$overlay_box" "$debug_figures"
 
+# Every program that comes with Tessera starts on bare metal too: "run hello" in the console.
+printf 'frames 1\nkey 92\nframes 3\n' >run.script
+for c in r u n " " h e l l o; do printf 'key %d\n' "'$c" >>run.script; done
+printf 'key 10\nframes 30\n' >>run.script
+"${qemu[@]}" --script run.script --serial run.log || fail "run: QEMU run failed (status $?)"
+grep -q "exec: hello as task" run.log || fail "the console's 'run hello' started no task"
+
 status=0
 printf 'frames 1\nexec console\n' >exec.script
 "${qemu[@]}" --script exec.script --serial exec.log 2>exec.err || status=$?
