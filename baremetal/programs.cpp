@@ -2,7 +2,7 @@
 // window calls through the kernel table, and it runs on its task's stack until it returns.
 #include "baremetal/programs.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "apps/programs.h"
 #include "baremetal/serial.h"
