@@ -126,11 +126,14 @@ void host_scheduler_task_begin(uint64_t task) {
   tasks[task].state = run_state::running;
 }
 
-// The system's thread looks at once: the task's windows go when it ends.
+// The system's thread looks at once: the task's windows go when it ends. The wake may call the
+// front end's poke, so it comes after the scheduler's lock is given back.
 void host_scheduler_task_finished(uint64_t task) {
-  std::lock_guard<std::mutex> lock(mutex);
-  tasks.erase(task);
-  changed.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    tasks.erase(task);
+    changed.notify_all();
+  }
   host_clock_wake();
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -148,15 +149,24 @@ bool make_room() {
   return false;
 }
 
-void admit(int fd) {
+// False when no thread could be started for the connection (threads or memory ran out): it is
+// closed, and the accept loop pauses as when descriptors run out.
+bool admit(int fd) {
   std::lock_guard<std::mutex> lock(connections_mutex);
   if (fd >= FD_SETSIZE || connections.size() >= CONNECTIONS_MAX || !make_room()) {
     close(fd);
-    return;
+    return true;
   }
   uint64_t number = next_number++;
   connections.push_back({number, fd, clock_type::now(), false, false});
-  std::thread(serve, fd, number).detach();
+  try {
+    std::thread(serve, fd, number).detach();
+  } catch (const std::system_error&) {
+    connections.pop_back();
+    close(fd);
+    return false;
+  }
+  return true;
 }
 
 void close_late_handshakes() {
@@ -173,13 +183,10 @@ int accept_backoff_next(int backoff_ms) {
 }
 
 // Returns the pause before the next accept: none after a connection (or a failure that says
-// nothing about descriptors), a doubling one while descriptors or memory run out.
+// nothing about descriptors), a doubling one while descriptors, threads or memory run out.
 int accept_one(int backoff_ms) {
   int fd = accept4(listen_socket, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd >= 0) {
-    admit(fd);
-    return 0;
-  }
+  if (fd >= 0) return admit(fd) ? 0 : accept_backoff_next(backoff_ms);
   if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return 0;
   return accept_backoff_next(backoff_ms);
 }
