@@ -152,8 +152,9 @@ void menu_add(element_writer* writer, const json_cursor* menu, uint8_t type) {
 void menu_release_submenus(const uint8_t* list) {
   object_lock_take();
   for (const uint8_t* e = list; !element_list_end(e); e += e[1]) {
+    if (e[0] != ELEMENT_TYPE_MENU_OPTION) continue;  // only an option has a submenu field
     uint64_t id = reinterpret_cast<const element_option*>(e)->submenu_id;
-    if (e[0] == ELEMENT_TYPE_MENU_OPTION && id) submenu_mark_released(id);
+    if (id) submenu_mark_released(id);
   }
   object_lock_give();
 }

@@ -2,6 +2,10 @@
 // vocabulary, values of the wrong kind, texts longer than their fields, submenu windows.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "interface/compile_internal.h"
 #include "interface_fixture.h"
 
 namespace {
@@ -468,6 +472,20 @@ TEST_F(CompileTest, TextChangedWhileCompilingFailsWithoutWritingPastTheList) {
   EXPECT_NE(object_flags(submenu) & OBJECT_FLAG_RELEASE, 0);
   // Only the submenu window's pixels and rows are still held, until the main loop frees them.
   EXPECT_EQ(k.pages_in_use, pages_before + pages_for_bytes(submenu->size_byte) + 1);
+}
+
+// Releasing a list's submenus reads an element's submenu field only when it is a menu option: a
+// list whose last element is a short control, ending right before a guard page, is read no
+// further than its terminator.
+TEST(MenuRelease, ReadsOnlyTheOptionsSubmenuFields) {
+  element_rectangle control{};
+  control.type = ELEMENT_TYPE_CONTROL_CLOSE;
+  control.size = sizeof control;
+  std::vector<uint8_t> list(sizeof control + 2, 0);  // the control, then the terminator
+  std::memcpy(list.data(), &control, sizeof control);
+  guarded_buffer guarded = guarded_copy(list.data(), list.size());
+  menu_release_submenus(guarded.data);
+  guarded_free(guarded);
 }
 
 }  // namespace
