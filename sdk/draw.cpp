@@ -73,9 +73,9 @@ uint64_t client_text_width(uint8_t font, const char* text, uint64_t length) {
   return text_width(font, bytes(text), length);
 }
 
-// The visible characters are drawn into a buffer that holds the window's pixels under them, so
-// that their coverage blends over what the window shows, and the part inside the window is
-// copied back.
+// A text wholly inside the window is drawn in place. Otherwise the visible characters are drawn
+// into a buffer that holds the window's pixels under them, so that their coverage blends over
+// what the window shows, and the part inside the window is copied back.
 uint64_t client_text_draw(const client_window* window, int32_t x, int32_t y, uint8_t font,
                           const char* text, uint64_t length, uint32_t color) {
   uint64_t width = text_width(font, bytes(text), length);
@@ -89,6 +89,13 @@ uint64_t client_text_draw(const client_window* window, int32_t x, int32_t y, uin
   int64_t row_top = std::max<int64_t>(top, 0);
   int64_t row_bottom = std::min<int64_t>(top + int64_t(FONT_ATLAS_ROWS), c.height);
   if (left >= right || row_top >= row_bottom) return width;
+  bool inside = left == slice.x && right == slice.x + int64_t(slice_width) && row_top == top &&
+                row_bottom == top + int64_t(FONT_ATLAS_ROWS);
+  if (inside) {
+    text_draw(font, bytes(text) + slice.first, slice.count, color,
+              c.pixels + uint64_t(top) * c.width + uint64_t(left), c.width, TEXT_ALIGN_LEFT);
+    return width;
+  }
   std::vector<uint32_t> buffer(slice_width * FONT_ATLAS_ROWS);
   pixels_copy(c, buffer, slice_width, slice.x, top, left, right, row_top, row_bottom, false);
   text_draw(font, bytes(text) + slice.first, slice.count, color, buffer.data(), slice_width,
