@@ -28,10 +28,11 @@ constexpr int POLL_SLICE_MS = 100;
 constexpr uint64_t QMP_LINE_MAX = 1 << 20;
 
 int listen_unix(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof address.sun_path) return -1;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   path.copy(address.sun_path, path.size());
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
     close(fd);
@@ -194,8 +195,13 @@ bool qemu_start(const qemu_config& config, qemu_machine& machine, std::string& e
   int qmp_listener = listen_unix(machine.directory + "/qmp.sock");
   int step_listener = listen_unix(machine.directory + "/step.sock");
   machine.started_ms = qemu_now_ms();
-  machine.pid = qemu_spawn(qemu_arguments(config, QEMU_STEPPED, machine, 0));
-  if (qmp_listener < 0 || step_listener < 0 || machine.pid < 0) {
+  if (qmp_listener >= 0 && step_listener >= 0) {
+    machine.pid = qemu_spawn(qemu_arguments(config, QEMU_STEPPED, machine, 0));
+  }
+  if (machine.pid < 0) {
+    // Without QEMU no connection comes to close them (accept_within does that).
+    if (qmp_listener >= 0) close(qmp_listener);
+    if (step_listener >= 0) close(step_listener);
     error = "cannot start QEMU";
     return false;
   }
