@@ -6,8 +6,8 @@
 
 #include <random>
 
+#include "core/stores.h"
 #include "draw/blend.h"
-#include "support/test_kernel.h"
 #include "tessera.h"
 
 using namespace tessera;
@@ -18,24 +18,9 @@ constexpr uint16_t COMPOSE_WIDTH = 1920;
 constexpr uint16_t COMPOSE_HEIGHT = 1080;
 constexpr uint32_t COMPOSE_SEED = 20261216;
 
-// The stores and the span as start-up leaves them, with the screen's size set.
-void compose_stores_start() {
-  blend_span_select();
-  test_kernel_start(COMPOSE_WIDTH, COMPOSE_HEIGHT);
-  screen_width = COMPOSE_WIDTH;
-  screen_height = COMPOSE_HEIGHT;
-  object_reset(static_cast<object*>(kernel->memory_alloc_page(OBJECT_ARENA_PAGES)),
-               static_cast<object**>(kernel->memory_alloc_page(OBJECT_LIST_PAGES)));
-  zone_reset(static_cast<zone*>(kernel->memory_alloc_page(ZONE_LIST_PAGES)));
-  uint64_t pixels = uint64_t(COMPOSE_WIDTH) * COMPOSE_HEIGHT;
-  compose_reset(static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(pixels * 4))));
-}
-
 // A visible screen-sized object whose pixels are random colours with the alpha of `alpha_of`.
 object* compose_layer(std::mt19937& random, uint32_t (*alpha_of)(uint32_t)) {
-  object* o = object_create(0, 0, COMPOSE_WIDTH, COMPOSE_HEIGHT, OBJECT_FLAG_VISIBLE);
-  o->base_address =
-      static_cast<uint32_t*>(kernel->memory_alloc_page(pages_for_bytes(o->size_byte)));
+  object* o = object_with_pixels(0, 0, COMPOSE_WIDTH, COMPOSE_HEIGHT, OBJECT_FLAG_VISIBLE);
   for (uint64_t i = 0; i < uint64_t(COMPOSE_WIDTH) * COMPOSE_HEIGHT; i++) {
     uint32_t value = uint32_t(random());
     o->base_address[i] = alpha_of(value) << 24 | (value & 0x00FFFFFF);
@@ -52,7 +37,9 @@ uint32_t alpha_translucent(uint32_t value) {
 
 // Items are the window's pixels, as for pixman's OVER of it.
 void compose_translucent_window(benchmark::State& state) {
-  compose_stores_start();
+  // The stores and the span as start-up leaves them, with the screen's size set.
+  blend_span_select();
+  stores_start(COMPOSE_WIDTH, COMPOSE_HEIGHT);
   std::mt19937 random(COMPOSE_SEED);
   compose_layer(random, alpha_opaque);
   compose_layer(random, alpha_translucent);

@@ -25,10 +25,6 @@ void run_with_windows() {
   scene_iterate(1);  // hidden now, freed by a later iteration: the end frees it instead
 }
 
-uint64_t pages(uint64_t bytes) {
-  return (bytes + 4095) / 4096;
-}
-
 // The budget as docs/porting.md gives it: the double buffer and the desktop take W x H x 4 bytes
 // each, the four stores 8 pages each, the overlay 320 x 180 x 4 bytes, the taskbar W x 22 x 4,
 // the cursor its image; a window its framed pixels, plus one page of elements with an interface.
@@ -48,13 +44,14 @@ TEST(Budget, PagesInUseFollowTheFormula) {
   for (const budget_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     test_kernel& k = scene_start(c.width, c.height);  // a cursor of 12 x 20
-    uint64_t screen = pages(uint64_t(c.width) * c.height * 4);
-    uint64_t expected =
-        2 * screen + 4 * 8 + pages(320 * 180 * 4) + pages(c.width * 22 * 4) + pages(12 * 20 * 4);
+    uint64_t screen = pages_for_bytes(uint64_t(c.width) * c.height * 4);
+    uint64_t expected = 2 * screen + 4 * 8 + pages_for_bytes(320 * 180 * 4) +
+                        pages_for_bytes(c.width * 22 * 4) + pages_for_bytes(12 * 20 * 4);
     EXPECT_EQ(k.pages_in_use, expected);
     window_open(CLIENT, c.window_width, c.window_height,
                 c.interface ? "{\"header\":\"A\"}" : nullptr);
-    expected += pages(uint64_t(c.window_width + 2) * (c.window_height + 2) * 4) + c.interface;
+    expected +=
+        pages_for_bytes(uint64_t(c.window_width + 2) * (c.window_height + 2) * 4) + c.interface;
     EXPECT_EQ(k.pages_in_use, expected);
     system_end();
   }
