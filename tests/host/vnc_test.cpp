@@ -31,19 +31,6 @@ constexpr uint16_t SCREEN_HEIGHT = 240;
 constexpr auto GREETING_WAIT = 4s;
 constexpr auto UPDATE_WAIT = 3s;
 
-int connect_to(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Reads exactly `size` bytes before `deadline`; false when the time runs out or the server
 // closes.
 bool read_exact(int fd, void* data, size_t size, clock_type::time_point deadline) {

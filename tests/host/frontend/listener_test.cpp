@@ -26,19 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int connect_to(const char* ip, uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  inet_pton(AF_INET, ip, &address.sin_addr);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 void send_text(int fd, const std::string& text) {
   ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
 }
@@ -132,7 +119,7 @@ struct Listener : ::testing::Test {
 };
 
 TEST_F(Listener, AnswersAPageRequest) {
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string response = read_all(fd);
@@ -143,7 +130,7 @@ TEST_F(Listener, AnswersAPageRequest) {
 }
 
 TEST_F(Listener, AnswersARequestThatComesInParts) {
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   send_text(fd, "GET /index.html HT");
   std::this_thread::sleep_for(50ms);
@@ -155,9 +142,9 @@ TEST_F(Listener, AnswersARequestThatComesInParts) {
 
 // A connection opened ahead of use (browsers do) holds up no page request.
 TEST_F(Listener, SilentConnectionHoldsUpNoPageRequest) {
-  int silent = connect_to("127.0.0.1", port);
+  int silent = connect_to(port);
   ASSERT_GE(silent, 0);
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(read_all(fd).rfind("HTTP/1.0 200 OK", 0), 0u);
@@ -170,7 +157,7 @@ TEST_F(Listener, SilentConnectionHoldsUpNoPageRequest) {
 TEST_F(Listener, HandsAWebSocketToTheVncServerUnread) {
   const std::string handshake =
       "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   send_text(fd, handshake);
   std::vector<int> taken = wait_for_vnc();
@@ -184,7 +171,7 @@ TEST_F(Listener, HandsAWebSocketToTheVncServerUnread) {
 
 // A VNC viewer says nothing until the server greets it.
 TEST_F(Listener, HandsASilentClientToTheVncServer) {
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   std::vector<int> taken = wait_for_vnc();
   ASSERT_EQ(taken.size(), 1u);
@@ -194,7 +181,7 @@ TEST_F(Listener, HandsASilentClientToTheVncServer) {
 
 // A VNC viewer never speaks first: bytes that are not a page request end the connection unread.
 TEST_F(Listener, ClosesAConnectionThatSpeaksFirstWithoutARequest) {
-  int fd = connect_to("127.0.0.1", port);
+  int fd = connect_to(port);
   ASSERT_GE(fd, 0);
   send_text(fd, "RFB 003.008\n");
   EXPECT_TRUE(closed_within(fd, 2000));
@@ -204,7 +191,7 @@ TEST_F(Listener, ClosesAConnectionThatSpeaksFirstWithoutARequest) {
 
 std::vector<int> connect_many(uint16_t port, int count) {
   std::vector<int> fds;
-  for (int i = 0; i < count; i++) fds.push_back(connect_to("127.0.0.1", port));
+  for (int i = 0; i < count; i++) fds.push_back(connect_to(port));
   return fds;
 }
 
@@ -217,7 +204,7 @@ void close_all(const std::vector<int>& fds) {
 TEST_F(Listener, ANewConnectionTakesThePlaceOfTheOldestUnfinishedOne) {
   std::vector<int> idle = connect_many(port, LISTENER_CONNECTION_LIMIT);
   std::this_thread::sleep_for(100ms);  // all of them accepted before the next one
-  int newest = connect_to("127.0.0.1", port);
+  int newest = connect_to(port);
   ASSERT_GE(newest, 0);
   EXPECT_TRUE(closed_within(idle[0], 2000));
   EXPECT_FALSE(closed_within(idle[1], 0));
@@ -235,7 +222,7 @@ TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
     ASSERT_TRUE(handed.changed.wait_for(
         lock, 5s, [] { return handed.running == LISTENER_CONNECTION_LIMIT; }));
   }
-  int extra = connect_to("127.0.0.1", port);
+  int extra = connect_to(port);
   ASSERT_GE(extra, 0);
   EXPECT_TRUE(closed_within(extra, 2000));
   for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
@@ -273,7 +260,7 @@ TEST_F(Listener, ClosesAConnectionBeyondFdSetsize) {
   descriptor_filler filler(FD_SETSIZE + 64);
   if (!filler.raised) GTEST_SKIP() << "the descriptor limit cannot be raised past FD_SETSIZE";
   filler.fill_below(FD_SETSIZE);
-  int fd = connect_to("127.0.0.1", port);  // its own descriptor is FD_SETSIZE, the server's above
+  int fd = connect_to(port);  // its own descriptor is FD_SETSIZE, the server's above
   ASSERT_GE(fd, FD_SETSIZE);
   EXPECT_TRUE(closed_within(fd, 2000));
   EXPECT_TRUE(take_vnc().empty());
@@ -305,14 +292,14 @@ TEST_F(Listener, BacksOffWhileAcceptFails) {
 }
 
 TEST_F(Listener, ListensOnItsAddressOnly) {
-  int other = connect_to("127.0.0.2", port);  // loopback too, but not the address given
+  int other = connect_to(port, "127.0.0.2");  // loopback too, but not the address given
   EXPECT_LT(other, 0);
   if (other >= 0) close(other);
 }
 
 TEST_F(Listener, OneListenerPerProcess) {
   EXPECT_FALSE(listener_start("127.0.0.1", free_port(), root.string(), keep_connection));
-  int fd = connect_to("127.0.0.1", port);  // the first one goes on
+  int fd = connect_to(port);  // the first one goes on
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(read_all(fd).rfind("HTTP/1.0 200 OK", 0), 0u);
