@@ -20,12 +20,25 @@ constexpr uint64_t STORAGE_HEADER_NAME_BYTES = 256;
 
 std::mutex storage_mutex;
 storage_record records[HOST_STORAGE_RECORDS];
-std::string directory;                                 // empty: built-in files
-std::map<std::string, std::vector<uint8_t>> built_in;  // content only
+std::string directory;                       // empty: built-in files
+uint16_t wallpaper_width, wallpaper_height;  // the built-in wallpaper's size: the screen's
+std::map<std::string, std::vector<uint8_t>> built_in;  // content only, once made
 std::deque<std::vector<uint8_t>> loaded;               // every buffer handed out, alive until stop
 
 std::string origin(const std::string& name) {
   return (directory.empty() ? std::string("(built-in)") : directory) + "/" + name;
+}
+
+// A built-in file, made the first time it is asked for (a run that loads none, such as the
+// preview or most tests, makes none); null for a name there is none of.
+const std::vector<uint8_t>* built_in_file(const std::string& name) {
+  auto found = built_in.find(name);
+  if (found != built_in.end()) return &found->second;
+  if (name == "wallpaper.tga") {
+    return &(built_in[name] = assets_wallpaper_tga(wallpaper_width, wallpaper_height));
+  }
+  if (name == "cursor.tga") return &(built_in[name] = assets_cursor_tga());
+  return nullptr;
 }
 
 // Appends the file's content to `buffer`; on failure says on stderr which file and why.
@@ -33,10 +46,9 @@ bool read_content(const std::string& name, std::vector<uint8_t>& buffer) {
   std::string path = origin(name);
   std::string reason;
   if (directory.empty()) {
-    auto found = built_in.find(name);
-    if (found != built_in.end())
-      buffer.insert(buffer.end(), found->second.begin(), found->second.end());
-    reason = found == built_in.end() ? "is missing" : "";
+    const std::vector<uint8_t>* content = built_in_file(name);
+    if (content) buffer.insert(buffer.end(), content->begin(), content->end());
+    reason = content ? "" : "is missing";
   } else if (host_file_missing(path)) {
     reason = "is missing";
   } else {
@@ -64,10 +76,8 @@ void host_storage_start(const std::string& assets_directory, uint16_t width, uin
   directory = assets_directory;
   loaded.clear();
   built_in.clear();
-  if (directory.empty()) {
-    built_in["wallpaper.tga"] = assets_wallpaper_tga(width, height);
-    built_in["cursor.tga"] = assets_cursor_tga();
-  }
+  wallpaper_width = width;
+  wallpaper_height = height;
   std::memset(records, 0, sizeof records);
   records[HOST_STORAGE_ROOT].load = host_storage_load;
 }
