@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-#include "draw/blend.h"
 #include "draw/text.h"
 
 using namespace tessera;
 
+// The SDK's fill counts from the content, one pixel inside the frame.
 void window_fill(const client_window& window, int x, int y, int width, int height, uint32_t color) {
-  int left = std::max(x, 0), top = std::max(y, 0);
-  int right = std::min(x + width, int(window.width));
-  int bottom = std::min(y + height, int(window.height));
-  if (right <= left || bottom <= top) return;
-  fill_area area{uint64_t(left), uint64_t(top), uint64_t(right - left), uint64_t(bottom - top)};
-  fill_rectangle(window.pixels, window.width, area, color);
+  client_fill(&window, x - 1, y - 1, width, height, color);
 }
 
 void window_text(const client_window& window, int x, int y, std::string_view text, uint32_t color) {

@@ -6,9 +6,13 @@
 
 #include "draw/text.h"
 #include "interface/canvas.h"
+#include "interface/look.h"
 #include "sdk/tessera_client.h"
 
 using namespace tessera;
+
+// The header gives programs the system's colours without the core's headers; they are these.
+static_assert(CLIENT_COLOR_INTERIOR == LOOK_INTERIOR && CLIENT_COLOR_TEXT == LOOK_TEXT);
 
 namespace {
 
