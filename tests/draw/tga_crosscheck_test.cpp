@@ -5,11 +5,10 @@
 #include <stb_image.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/draw/tga_file.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -40,11 +39,6 @@ bool convert_present() {
   return system("command -v convert >/dev/null 2>&1") == 0;
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(TgaCrossCheck, ImageMagickFilesDecodeAsStbImageDecodesThem) {
   if (!convert_present())
     GTEST_SKIP() << "ImageMagick's convert is not installed (Debian package imagemagick)";
@@ -54,7 +48,7 @@ TEST(TgaCrossCheck, ImageMagickFilesDecodeAsStbImageDecodesThem) {
     std::string path = std::string(directory) + "/image.tga";
     std::string command = "convert " + c.options + " " + path;
     ASSERT_EQ(system(command.c_str()), 0) << command;
-    std::vector<uint8_t> file = read_file(path);
+    std::vector<uint8_t> file = file_bytes(path);
     ASSERT_GE(file.size(), TGA_HEADER_BYTES) << c.name;
     ASSERT_EQ(file[2], c.image_type) << c.name << ": convert wrote another type";
     ASSERT_EQ(file[c.image_type == 1 || c.image_type == 9 ? 7 : 16], c.bits) << c.name;

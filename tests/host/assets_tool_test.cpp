@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 
 #include "draw/tga.h"
 #include "host/png.h"
+#include "tests/support/file_bytes.h"
 
 using namespace tessera;
 
@@ -25,11 +24,6 @@ int run(const std::string& arguments) {
   std::string command = std::string(TESSERA_ASSETS_BINARY) + " " + arguments + " 2>/dev/null";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(AssetsTool, PictureBecomesAnUprightWallpaperOfTheScreenSize) {

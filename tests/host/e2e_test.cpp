@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosted/files.h"
+#include "tests/support/file_bytes.h"
 #include "tools/assets/assets.h"
 
 namespace {
@@ -58,11 +59,6 @@ class TesseraProgram : public ::testing::Test {
   std::filesystem::path directory;
 };
 
-std::vector<uint8_t> bytes_of(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The image as 0xAARRGGBB pixels; empty when it cannot be read.
 std::vector<uint32_t> pixels_of(const std::string& file, uint32_t* width) {
   png_image image{};
@@ -80,9 +76,9 @@ TEST_F(TesseraProgram, AHeadlessScreenshotIsTheSameEveryTime) {
   outcome second = run("--size 800x600 --screenshot " + path("b.png"));
   ASSERT_EQ(first.status, 0) << first.said;
   ASSERT_EQ(second.status, 0) << second.said;
-  std::vector<uint8_t> a = bytes_of(path("a.png"));
+  std::vector<uint8_t> a = file_bytes(path("a.png"));
   EXPECT_FALSE(a.empty());
-  EXPECT_EQ(a, bytes_of(path("b.png")));
+  EXPECT_EQ(a, file_bytes(path("b.png")));
 
   uint32_t width = 0;
   std::vector<uint32_t> pixels = pixels_of(path("a.png"), &width);
@@ -100,7 +96,7 @@ TEST_F(TesseraProgram, AScriptWhoseExpectationsHoldExits0) {
             std::string(expected) + "\nscreenshot " + path("shot.png") + "\n");
   outcome result = run("--size 800x600 --script " + path("ok.script"));
   EXPECT_EQ(result.status, 0) << result.said;
-  EXPECT_FALSE(bytes_of(path("shot.png")).empty());
+  EXPECT_FALSE(file_bytes(path("shot.png")).empty());
 }
 
 TEST_F(TesseraProgram, AFailedExpectationExits1WithBothValues) {
