@@ -1,31 +1,23 @@
-// QEMU's standard VGA (the Bochs display interface): PCI configuration space through ports
-// 0xCF8/0xCFC finds BAR 0, the linear framebuffer; the mode is set through index/data ports
-// 0x1CE/0x1CF. Start reading at vga_init.
+// QEMU's standard VGA (the Bochs display interface): PCI finds BAR 0, the linear framebuffer;
+// the mode is set through index/data ports 0x1CE/0x1CF. Start reading at vga_init.
 #include "baremetal/devices.h"
 #include "baremetal/machine.h"
+#include "baremetal/pci.h"
 #include "baremetal/serial.h"
 
 namespace {
 
-constexpr uint16_t PCI_ADDRESS = 0xCF8, PCI_DATA = 0xCFC;
-constexpr uint32_t VGA_PCI_ID = 0x11111234;  // device 1111, vendor 1234
+constexpr uint16_t VGA_VENDOR = 0x1234, VGA_DEVICE = 0x1111;
 constexpr uint16_t VGA_INDEX = 0x1CE, VGA_DATA = 0x1CF;
 constexpr uint16_t VGA_ID = 0, VGA_WIDTH = 1, VGA_HEIGHT = 2, VGA_DEPTH = 3, VGA_ENABLE = 4,
                    VGA_VIRTUAL_WIDTH = 6;
 constexpr uint16_t VGA_ID_FIRST = 0xB0C0, VGA_ID_LAST = 0xB0C5;
 constexpr uint16_t VGA_ENABLED_LINEAR = 0x41;
 
-uint32_t pci_read(uint32_t bus, uint32_t device, uint32_t offset) {
-  port_out32(PCI_ADDRESS, 0x80000000u | bus << 16 | device << 11 | offset);
-  return port_in32(PCI_DATA);
-}
-
-// BAR 0 of the first 1234:1111 on bus 0, or 0.
+// BAR 0 of the first 1234:1111, or 0.
 uint64_t vga_framebuffer_address() {
-  for (uint32_t device = 0; device < 32; device++) {
-    if (pci_read(0, device, 0) == VGA_PCI_ID) return pci_read(0, device, 0x10) & ~0xFu;
-  }
-  return 0;
+  pci_function card;
+  return pci_find_id(VGA_VENDOR, VGA_DEVICE, 0, &card) ? pci_memory_bar(card, 0) : 0;
 }
 
 void vga_write(uint16_t index, uint16_t value) {
