@@ -14,9 +14,8 @@ bool vga_init(kernel_interface* table, uint16_t width, uint16_t height);
 
 // ps2.cpp: the 8042's keyboard (scan code set 1, translated) and mouse (relative packets, 1:1).
 // The pointer starts at the screen's top-left corner and stays on the screen.
-void ps2_init(kernel_interface* table);
+void ps2_init();
 void ps2_interrupt();
-uint16_t ps2_key_read();
 
 // time.cpp: the PIT at 1000 Hz counts milliseconds in microtime; the CMOS clock gives time_rtc
 // unless `frozen_clock` (seconds since midnight, or -1) fixes the wall clock.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "baremetal/devices.h"
+#include "baremetal/input.h"
 #include "baremetal/interrupts.h"
 #include "baremetal/machine.h"
 #include "baremetal/memory.h"
@@ -103,7 +104,7 @@ void table_fill(const multiboot_info* info, const kernel_options& options) {
   table.memory_alloc_page = memory_alloc_page;
   table.memory_release_page = memory_release_page;
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
-  table.keyboard_key_read = ps2_key_read;
+  input_init(&table);
   table.time_rtc = time_rtc;
   storage_init(&table, info);
   tasks_init(&table);
@@ -131,7 +132,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
   interrupts_init();
   time_init(&table, options.clock);
-  ps2_init(&table);
+  ps2_init();
   interrupts_route(IRQ_TIMER, time_tick);
   interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
   interrupts_route(IRQ_MOUSE, ps2_interrupt);

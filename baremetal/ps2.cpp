@@ -1,9 +1,11 @@
-// The PS/2 controller (8042): keyboard bytes become key codes in a small queue, mouse packets move
-// the pointer, and alt held is the move key. Both devices interrupt (IRQ 1 and 12) and share one
-// handler that reads the controller until it is empty. Start reading at ps2_interrupt.
+// The PS/2 controller (8042): keyboard bytes become key codes in the keyboard queue, mouse packets
+// move the pointer (input.h), and alt held is the move key. Both devices interrupt (IRQ 1 and 12)
+// and share one handler that reads the controller until it is empty. Start reading at
+// ps2_interrupt.
 #include "baremetal/devices.h"
+#include "baremetal/input.h"
+#include "baremetal/key_table.h"
 #include "baremetal/machine.h"
-#include "baremetal/scancodes.h"
 #include "baremetal/serial.h"
 
 namespace {
@@ -16,11 +18,7 @@ constexpr uint8_t PS2_CONFIG_INTERRUPTS = 0x03;  // keyboard and mouse interrupt
 constexpr uint8_t MOUSE_DEFAULTS = 0xF6, MOUSE_STREAM = 0xF4;
 constexpr uint8_t MOUSE_PACKET_SYNC = 0x08, MOUSE_LEFT = 0x01, MOUSE_X_SIGN = 0x10,
                   MOUSE_Y_SIGN = 0x20;
-constexpr uint32_t KEY_QUEUE_CAPACITY = 64;  // keys beyond this are dropped until read
 
-kernel_interface* table;
-uint16_t key_queue[KEY_QUEUE_CAPACITY];
-uint32_t key_head, key_tail;  // written by the interrupt (tail) and the reader (head)
 bool extended, left_shift, right_shift, left_alt, right_alt;
 uint8_t packet[3];
 uint32_t packet_length;
@@ -48,19 +46,6 @@ void mouse_command(uint8_t command) {
   controller_read();  // the mouse's acknowledgement
 }
 
-void key_push(uint16_t code) {
-  if (code == KEY_NONE || key_tail - key_head >= KEY_QUEUE_CAPACITY) return;
-  key_queue[key_tail % KEY_QUEUE_CAPACITY] = code;
-  __atomic_store_n(&key_tail, key_tail + 1, __ATOMIC_RELEASE);
-}
-
-uint16_t extended_key(uint8_t code) {
-  for (const scancode_extended_key& key : SCANCODE_EXTENDED_KEYS) {
-    if (key.code == code) return key.key;
-  }
-  return KEY_NONE;
-}
-
 void keyboard_byte(uint8_t byte) {
   if (byte == SCANCODE_EXTENDED) {
     extended = true;
@@ -73,17 +58,10 @@ void keyboard_byte(uint8_t byte) {
   if (code == SCANCODE_LEFT_SHIFT && !was_extended) left_shift = !released;
   if (code == SCANCODE_RIGHT_SHIFT && !was_extended) right_shift = !released;
   if (code == SCANCODE_ALT) (was_extended ? right_alt : left_alt) = !released;
-  table->key_move_modifier = left_alt || right_alt;
+  input_move_key(INPUT_SOURCE_PS2, left_alt || right_alt);
   if (released) return;
-  if (was_extended) {
-    key_push(extended_key(code));
-  } else if (code < SCANCODE_KEY_COUNT) {
-    key_push(left_shift || right_shift ? SCANCODE_KEYS[code].shifted : SCANCODE_KEYS[code].plain);
-  }
-}
-
-uint16_t clamp(int32_t value, uint16_t size) {
-  return uint16_t(value < 0 ? 0 : value >= size ? size - 1 : value);
+  const key_row* row = key_table_ps2(uint16_t(was_extended ? KEY_TABLE_PS2_EXTENDED | code : code));
+  input_key_push(key_table_code(row, left_shift || right_shift));
 }
 
 // Motion is applied as it comes, unscaled: QEMU's relative events reach the pointer 1:1.
@@ -94,15 +72,13 @@ void mouse_byte(uint8_t byte) {
   packet_length = 0;
   int32_t dx = packet[1] - (packet[0] & MOUSE_X_SIGN ? 256 : 0);
   int32_t dy = packet[2] - (packet[0] & MOUSE_Y_SIGN ? 256 : 0);
-  table->mouse_x = clamp(table->mouse_x + dx, table->framebuffer_width_pixel);
-  table->mouse_y = clamp(table->mouse_y - dy, table->framebuffer_height_pixel);
-  table->mouse_status = packet[0] & MOUSE_LEFT;
+  input_pointer_move(dx, -dy);
+  input_button(INPUT_SOURCE_PS2, packet[0] & MOUSE_LEFT);
 }
 
 }  // namespace
 
-void ps2_init(kernel_interface* kernel_table) {
-  table = kernel_table;
+void ps2_init() {
   while (port_in8(PS2_COMMAND) & PS2_STATUS_OUTPUT) port_in8(PS2_DATA);
   controller_command(PS2_ENABLE_MOUSE);
   controller_command(PS2_READ_CONFIG);
@@ -125,9 +101,4 @@ void ps2_interrupt() {
       keyboard_byte(byte);
     }
   }
-}
-
-uint16_t ps2_key_read() {
-  if (key_head == __atomic_load_n(&key_tail, __ATOMIC_ACQUIRE)) return KEY_NONE;
-  return key_queue[key_head++ % KEY_QUEUE_CAPACITY];
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "baremetal/scancodes.h"
+#include "baremetal/key_table.h"
 #include "host/png.h"
 
 namespace {
@@ -42,24 +42,17 @@ std::string key_number(int number) {
 constexpr const char* KEY_SHIFT = R"({"type":"qcode","data":"shift"})";
 constexpr const char* KEY_ALT = R"({"type":"qcode","data":"alt"})";
 
-// The scan code (QEMU's number: extended keys have bit 7 set) that types `code`, and whether
-// shift must be held; false when no key of the table gives it.
+// The key of the table that types `code` (QEMU's number for it: its PS/2 scan code, extended
+// keys with bit 7 set), and whether shift must be held; false when no key gives it.
 bool key_scancode(uint16_t code, int* number, bool* shift) {
-  for (int pass = 0; pass < 2; pass++) {
-    for (uint8_t i = 1; i < SCANCODE_KEY_COUNT; i++) {
-      if ((pass ? SCANCODE_KEYS[i].shifted : SCANCODE_KEYS[i].plain) == code) {
-        *number = i;
-        *shift = pass;
-        return true;
-      }
-    }
-  }
-  for (const scancode_extended_key& key : SCANCODE_EXTENDED_KEYS) {
-    if (key.key == code) {
-      *number = SCANCODE_RELEASE | key.code;
-      *shift = false;
-      return true;
-    }
+  for (bool shifted : {false, true}) {
+    const key_row* row =
+        key_table_find([shifted](const key_row& r) { return key_table_code(&r, shifted); }, code);
+    if (!row) continue;
+    bool extended = row->ps2 & KEY_TABLE_PS2_EXTENDED;
+    *number = (row->ps2 & 0xFF) | (extended ? SCANCODE_RELEASE : 0);
+    *shift = shifted;
+    return true;
   }
   return false;
 }
@@ -161,7 +154,7 @@ bool script_check(const host_script& script, std::string& error) {
     }
     if (std::strcmp(host_script_command_name(step), "key") == 0 &&
         !key_scancode(uint16_t(step.values[0]), &number, &shift)) {
-      error = where + "no PS/2 key types key code " + std::to_string(step.values[0]);
+      error = where + "no key of the key table types key code " + std::to_string(step.values[0]);
       return false;
     }
   }
