@@ -80,6 +80,14 @@ void input_pointer_place(int32_t x, int32_t y) {
   table->mouse_y = clamp(y, table->framebuffer_height_pixel);
 }
 
+uint16_t input_screen_width() {
+  return table->framebuffer_width_pixel;
+}
+
+uint16_t input_screen_height() {
+  return table->framebuffer_height_pixel;
+}
+
 void input_source_gone(uint32_t source) {
   interrupts_held held;
   source_set(&move_key_sources, source, false);

@@ -26,5 +26,7 @@ void input_button(uint32_t source, bool down);
 // Relative motion (y grows downwards) and absolute placement; both stay on the screen.
 void input_pointer_move(int32_t dx, int32_t dy);
 void input_pointer_place(int32_t x, int32_t y);
+uint16_t input_screen_width();
+uint16_t input_screen_height();
 // A device that went away lets go of what it held.
 void input_source_gone(uint32_t source);

@@ -1,6 +1,6 @@
 // The bare-metal kernel's start: boot.S calls kernel_main in long mode with the multiboot
 // information. It brings up the serial port, the constructors, pages, the framebuffer, storage,
-// interrupts, time and PS/2, lays out the kernel_interface table and starts the system's task
+// interrupts, time, PS/2 and USB, lays out the kernel_interface table and starts the system's task
 // on it, exactly as any kernel that embeds the core would. Options come from the command line:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
@@ -17,6 +17,7 @@
 #include "baremetal/serial.h"
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
+#include "baremetal/usb/usb.h"
 #include "tessera.h"
 
 using namespace tessera;
@@ -137,6 +138,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
   interrupts_route(IRQ_MOUSE, ps2_interrupt);
   task_start(system_task, 0);
+  usb_init(&table);
 #ifdef BAREMETAL_FAULT_TEST
   program_exec("fault", 5, 0, 0);
 #endif

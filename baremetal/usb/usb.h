@@ -1,0 +1,19 @@
+// USB input for the bare-metal kernel: keyboards, mice and tablets on an xHCI controller, put
+// together with PS/2 through input.h. usb_init finds the controller and starts the USB task,
+// which brings the controller up, enumerates the devices present and those plugged in later, and
+// turns their reports into keys and pointer moves. The layout: xhci (the controller), device (one
+// device: descriptors, configuration, its reports), hid_report and hid_keyboard (the HID formats),
+// trb_ring (ring arithmetic). Start at usb_task in usb.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/kernel_interface.h"
+
+using namespace tessera;
+
+// Call before tasks_run: starts the USB task when there is an xHCI controller.
+void usb_init(kernel_interface* table);
+
+// Milliseconds since boot (the table's microtime).
+uint64_t usb_now();
