@@ -1,11 +1,14 @@
 // tessera-qemu: boots the bare-metal kernel in QEMU, as ./run --machine qemu does.
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
+//                [--input ps2|usb] [--pointer mouse|tablet]
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
 // unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
 // QEMU shows the screen in its own window when there is a display, or serves it over VNC on
-// 127.0.0.1. The wallpaper and cursor are generated at the screen size and given to the kernel as
+// 127.0.0.1. `--input usb` gives the machine an xHCI controller with a USB keyboard and mouse and
+// no PS/2 controller; `--pointer tablet` adds a USB tablet, which then takes a script's moves as
+// absolute positions. The wallpaper and cursor are generated at the screen size and given to the kernel as
 // multiboot modules.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +38,7 @@ int usage(const std::string& problem) {
   std::fprintf(stderr,
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
-               "[--timing]\n",
+               "[--timing] [--input ps2|usb] [--pointer mouse|tablet]\n",
                problem.c_str());
   return 2;
 }
@@ -52,6 +55,11 @@ bool option_value(driver_options& options, const std::string& name, const char* 
     options.screenshot = value;
   else if (name == "--serial")
     options.qemu.serial_log = value;
+  else if (name == "--input" && (std::strcmp(value, "ps2") == 0 || std::strcmp(value, "usb") == 0))
+    options.qemu.usb = std::strcmp(value, "usb") == 0;
+  else if (name == "--pointer" &&
+           (std::strcmp(value, "mouse") == 0 || std::strcmp(value, "tablet") == 0))
+    options.qemu.tablet = std::strcmp(value, "tablet") == 0;
   else if (name == "--clock" && host_clock_parse(value, &seconds))
     options.qemu.clock = value;
   else if (name == "--size" && std::sscanf(value, "%ux%u%c", &w, &h, &end) == 2 && w >= 320 &&
@@ -118,7 +126,7 @@ int headless(const driver_options& options) {
       std::fprintf(stderr, "tessera-qemu: first frame %llu ms after QEMU started\n",
                    static_cast<unsigned long long>(qemu_now_ms() - machine.started_ms));
     }
-    status = script_run(script, machine, width, height);
+    status = script_run(script, machine, options.qemu);
     if (status == 0 && !options.screenshot.empty() &&
         !screen_write(machine, width, height, options.screenshot)) {
       status = 2;

@@ -153,7 +153,7 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      "pc",
+      config.usb ? "pc,i8042=off" : "pc",
       "-accel",
       "tcg",
       "-m",
@@ -171,6 +171,14 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       config.wallpaper + "," + config.cursor,
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
+  if (config.usb) {
+    arguments.insert(arguments.end(), {"-device", "qemu-xhci,id=xhci", "-device",
+                                       "usb-kbd,bus=xhci.0", "-device", "usb-mouse,bus=xhci.0"});
+  }
+  if (config.tablet) {
+    if (!config.usb) arguments.insert(arguments.end(), {"-device", "qemu-xhci,id=xhci"});
+    arguments.insert(arguments.end(), {"-device", "usb-tablet,bus=xhci.0"});
+  }
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});

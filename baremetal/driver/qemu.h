@@ -18,6 +18,8 @@ struct qemu_config {
   std::string wallpaper;  // multiboot modules
   std::string cursor;
   std::string serial_log;  // COM1; empty: the terminal
+  bool usb = false;        // input from USB (xHCI keyboard and mouse) with no PS/2 controller
+  bool tablet = false;     // a USB tablet as well, which takes the pointer's moves
 };
 
 enum qemu_display : uint8_t { QEMU_WINDOW, QEMU_VNC, QEMU_STEPPED };

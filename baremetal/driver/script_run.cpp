@@ -15,6 +15,7 @@ struct run_state {
   uint16_t width;
   uint16_t height;
   const std::string& file;
+  bool tablet;
   int pointer_x = 0;  // where the kernel's pointer is: it starts at the top-left corner
   int pointer_y = 0;
 };
@@ -65,14 +66,28 @@ int run_frames(const host_script_step& step, run_state& state) {
   return 0;
 }
 
-// Relative motion from where the pointer is; the kernel applies it 1:1.
+std::string axis_event(const char* type, const char* axis, int value) {
+  return std::string(R"({"type":")") + type + R"(","data":{"axis":")" + axis +
+         R"(","value":)" + std::to_string(value) + "}}";
+}
+
+// A tablet's position, as QEMU scales the host pointer: 0..0x7FFF over the screen's side.
+int tablet_value(uint64_t pixel, uint16_t size) {
+  constexpr int64_t TABLET_RANGE = 0x7FFF;
+  return int(int64_t(pixel) * TABLET_RANGE / size);
+}
+
+// Relative motion from where the pointer is (the kernel applies it 1:1), or for a tablet the
+// absolute position.
 int run_move(const host_script_step& step, run_state& state) {
+  if (state.tablet) {
+    return input(state, axis_event("abs", "x", tablet_value(step.values[0], state.width)) + "," +
+                            axis_event("abs", "y", tablet_value(step.values[1], state.height)));
+  }
   int dx = int(step.values[0]) - state.pointer_x, dy = int(step.values[1]) - state.pointer_y;
   state.pointer_x = int(step.values[0]);
   state.pointer_y = int(step.values[1]);
-  return input(state, R"({"type":"rel","data":{"axis":"x","value":)" + std::to_string(dx) +
-                          R"(}},{"type":"rel","data":{"axis":"y","value":)" + std::to_string(dy) +
-                          "}}");
+  return input(state, axis_event("rel", "x", dx) + "," + axis_event("rel", "y", dy));
 }
 
 int run_button(bool down, run_state& state) {
@@ -161,8 +176,8 @@ bool script_check(const host_script& script, std::string& error) {
   return true;
 }
 
-int script_run(const host_script& script, qemu_machine& machine, uint16_t width, uint16_t height) {
-  run_state state{machine, width, height, script.file};
+int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config) {
+  run_state state{machine, config.width, config.height, script.file, config.tablet};
   for (const host_script_step& step : script.steps) {
     int status = find(step)->run(step, state);
     if (status != 0) return status;

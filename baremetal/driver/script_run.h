@@ -1,5 +1,6 @@
 // A script of the headless front end, run against the stepped bare-metal kernel: pointer, button,
-// move key and key lines become QMP input events, `frames N` lets N main-loop iterations run, and
+// move key and key lines become QMP input events (a move is relative for a mouse, PS/2 or USB,
+// and absolute for a tablet), `frames N` lets N main-loop iterations run, and
 // `screenshot` and `expect-pixel` read lossless screendumps.
 #pragma once
 
@@ -14,7 +15,7 @@ bool script_check(const host_script& script, std::string& error);
 
 // 0 when every line ran, 1 when an expect-pixel line failed, 2 when QEMU failed or a file could
 // not be written (with a line on stderr).
-int script_run(const host_script& script, qemu_machine& machine, uint16_t width, uint16_t height);
+int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config);
 
 // Writes the screen as PNG; false (with a line on stderr) on failure.
 bool screen_write(qemu_machine& machine, uint16_t width, uint16_t height, const std::string& path);
