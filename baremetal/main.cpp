@@ -16,6 +16,7 @@
 #include "baremetal/serial.h"
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
+#include "system/overlay.h"
 #include "tessera.h"
 
 using namespace tessera;
@@ -26,6 +27,8 @@ extern "C" void (*init_array_start[])(), (*init_array_end[])();
 namespace {
 
 constexpr uint32_t HOOK_TABLE_ENTRIES = 8;
+constexpr uint64_t SYSTEM_BUSY_FRAME_MS = 16;
+constexpr uint64_t STEP_SETTLE_LIMIT_MS = 1000;
 
 struct kernel_options {
   uint16_t width = 1024;
@@ -37,6 +40,7 @@ struct kernel_options {
 kernel_interface table;
 uint64_t hook_table_entries[HOOK_TABLE_ENTRIES];
 bool step_mode;
+bool step_unsettled;
 uint64_t iterations;
 
 // The decimal number at *text, moving past it; false when there is none or it exceeds max.
@@ -79,17 +83,39 @@ kernel_options options_read(const multiboot_info* info) {
   return options;
 }
 
-// The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
-// knows that a frame was composed. In step mode the next iteration starts only once the driver
-// allowed it and every program task has gone idle, so the driver sees each frame as it was.
-void system_sleep(uint64_t milliseconds) {
-  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
-  if (!step_mode) return task_sleep(milliseconds);
+// The system's sleep lasts until something can change the screen: input, the clock's next
+// second or a program that came to wait or ended (task_wake_system), the overlay's timed redraw,
+// and, while another task keeps running, the next frame of a 60 Hz screen, so that what it draws
+// is shown.
+uint64_t system_deadline() {
+  uint64_t deadline = kernel_read(overlay_next_refresh) + 1;  // it redraws once past the time
+  uint64_t frame = time_now() + SYSTEM_BUSY_FRAME_MS;
+  return tasks_others_runnable() && frame < deadline ? frame : deadline;
+}
+
+// In step mode the next iteration starts once the driver allowed it and every program task has
+// gone idle, so the driver sees each frame as it was. A task that keeps running past
+// STEP_SETTLE_LIMIT_MS is not waited for again: said once on serial.
+void step_sleep(uint64_t milliseconds) {
   serial_put(SERIAL_COM2, 'F');
+  uint64_t give_up = time_now() + STEP_SETTLE_LIMIT_MS;
   for (;;) {
     task_sleep(milliseconds);
-    if (!tasks_others_runnable() && serial_get(SERIAL_COM2) >= 0) return;
+    bool settled = step_unsettled || !tasks_others_runnable();
+    if (!settled && time_now() > give_up) {
+      step_unsettled = true;
+      log_line("step: a task keeps running; frames no longer wait for the tasks to settle");
+    }
+    if (settled && serial_get(SERIAL_COM2) >= 0) return;
   }
+}
+
+// The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
+// knows that a frame was composed.
+void system_sleep(uint64_t milliseconds) {
+  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
+  if (step_mode) return step_sleep(milliseconds);
+  task_sleep_until(system_deadline());
 }
 
 void system_task(uint64_t) {
@@ -131,10 +157,12 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
   interrupts_init();
   time_init(&table, options.clock);
-  ps2_init(&table);
   interrupts_route(IRQ_TIMER, time_tick);
-  interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
-  interrupts_route(IRQ_MOUSE, ps2_interrupt);
+  if (options.clock < 0) interrupts_route(IRQ_CLOCK, time_second);
+  if (ps2_init(&table)) {
+    interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
+    interrupts_route(IRQ_MOUSE, ps2_interrupt);
+  }
   task_start(system_task, 0);
 #ifdef BAREMETAL_FAULT_TEST
   program_exec("fault", 5, 0, 0);
