@@ -1,7 +1,8 @@
-// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the multiboot
-// information. It brings up the serial port, the constructors, pages, the framebuffer, storage,
-// interrupts, time and PS/2, lays out the kernel_interface table and starts the system's task
-// on it, exactly as any kernel that embeds the core would. Options come from the command line:
+// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the boot loader's
+// magic and information (multiboot 1 or 2). It brings up the serial port, the constructors, pages,
+// the framebuffer, storage, interrupts, time and PS/2, lays out the kernel_interface table and
+// starts the system's task on it, exactly as any kernel that embeds the core would. Options come
+// from the command line:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
 //   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
@@ -64,10 +65,8 @@ bool size_read(const char* text, kernel_options* options) {
   return ok;
 }
 
-kernel_options options_read(const multiboot_info* info) {
+kernel_options options_read(const char* line) {
   kernel_options options;
-  if (!(info->flags & MULTIBOOT_INFO_COMMAND_LINE)) return options;
-  const char* line = reinterpret_cast<const char*>(uint64_t(info->command_line));
   log_line("command line: %s", line);
   for (const char* word = line; *word; word++) {
     if (word != line && word[-1] != ' ') continue;
@@ -96,16 +95,23 @@ void system_task(uint64_t) {
   system_entry(&table);
 }
 
-void table_fill(const multiboot_info* info, const kernel_options& options) {
-  uint64_t first_free = reinterpret_cast<uint64_t>(kernel_image_end);
-  uint64_t modules_end = storage_modules_end(info);
-  memory_init(info, modules_end > first_free ? modules_end : first_free, &table.page_available);
+// The end of the kernel's image or of the last module, whichever is higher.
+uint64_t loaded_end(const boot_information& boot) {
+  uint64_t end = reinterpret_cast<uint64_t>(kernel_image_end);
+  for (uint32_t i = 0; i < boot.module_count; i++) {
+    if (boot.modules[i].end > end) end = boot.modules[i].end;
+  }
+  return end;
+}
+
+void table_fill(const boot_information& boot, const kernel_options& options) {
+  memory_init(boot, loaded_end(boot), &table.page_available);
   table.memory_alloc_page = memory_alloc_page;
   table.memory_release_page = memory_release_page;
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
   table.keyboard_key_read = ps2_key_read;
   table.time_rtc = time_rtc;
-  storage_init(&table, info);
+  storage_init(&table, boot);
   tasks_init(&table);
   programs_init(&table);
   table.time_sleep = system_sleep;
@@ -121,14 +127,17 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   for (auto* constructor = init_array_start; constructor < init_array_end; constructor++) {
     (*constructor)();
   }
-  if (magic != MULTIBOOT_LOADER_MAGIC) {
-    log_line("not started by a multiboot loader (magic 0x%x): halted", uint64_t(magic));
+  static boot_information boot;
+  if (!boot_information_read(magic, nullptr, info_address, &boot)) {
+    log_line(
+        "not started by a multiboot loader, or its information is malformed (magic 0x%x): "
+        "halted",
+        uint64_t(magic));
     cpu_halt_forever();
   }
-  const auto* info = reinterpret_cast<const multiboot_info*>(uint64_t(info_address));
-  kernel_options options = options_read(info);
-  table_fill(info, options);
-  if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
+  kernel_options options = options_read(boot.command_line);
+  table_fill(boot, options);
+  if (!display_init(&table, boot, options.width, options.height)) cpu_halt_forever();
   interrupts_init();
   time_init(&table, options.clock);
   ps2_init(&table);

@@ -40,18 +40,15 @@ uint64_t find_run(uint64_t from, uint64_t pages) {
 
 }  // namespace
 
-void memory_init(const multiboot_info* info, uint64_t first_free, uint64_t* page_available) {
+void memory_init(const boot_information& boot, uint64_t first_free, uint64_t* page_available) {
   available = page_available;
   *available = 0;
   memset(page_bits, 0xFF, sizeof page_bits);
   uint64_t low = (first_free + PAGE_BYTES - 1) / PAGE_BYTES;
-  auto* entry = reinterpret_cast<const uint8_t*>(uint64_t(info->memory_map_address));
-  const uint8_t* end = entry + info->memory_map_length;
-  for (; entry < end; entry += reinterpret_cast<const multiboot_memory_entry*>(entry)->size + 4) {
-    const auto* region = reinterpret_cast<const multiboot_memory_entry*>(entry);
-    if (region->type != MULTIBOOT_MEMORY_AVAILABLE) continue;
-    uint64_t first = (region->address + PAGE_BYTES - 1) / PAGE_BYTES;
-    uint64_t last = (region->address + region->length) / PAGE_BYTES;
+  for (uint32_t i = 0; i < boot.region_count; i++) {
+    const boot_region& region = boot.regions[i];
+    uint64_t first = (region.address + PAGE_BYTES - 1) / PAGE_BYTES;
+    uint64_t last = (region.address + region.length) / PAGE_BYTES;
     if (first < low) first = low;
     if (last > MEMORY_PAGES) last = MEMORY_PAGES;
     if (first < last) mark_run(first, last - first, false);
@@ -87,3 +84,9 @@ uint64_t memory_release_page(void* address, uint64_t pages) {
   mark_run(first, pages, false);
   return pages;
 }
+
+void* memory_map_device(uint64_t address, uint64_t) {
+  return reinterpret_cast<void*>(address);  // below 4 GiB, identity-mapped by boot.S
+}
+
+void memory_map_framebuffer(uint64_t, uint64_t) {}
