@@ -95,17 +95,7 @@ void system_task(uint64_t) {
   system_entry(&table);
 }
 
-// The end of the kernel's image or of the last module, whichever is higher.
-uint64_t loaded_end(const boot_information& boot) {
-  uint64_t end = reinterpret_cast<uint64_t>(kernel_image_end);
-  for (uint32_t i = 0; i < boot.module_count; i++) {
-    if (boot.modules[i].end > end) end = boot.modules[i].end;
-  }
-  return end;
-}
-
 void table_fill(const boot_information& boot, const kernel_options& options) {
-  memory_init(boot, loaded_end(boot), &table.page_available);
   table.memory_alloc_page = memory_alloc_page;
   table.memory_release_page = memory_release_page;
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
@@ -136,8 +126,11 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
     cpu_halt_forever();
   }
   kernel_options options = options_read(boot.command_line);
+  if (!memory_init(boot, reinterpret_cast<uint64_t>(kernel_image_end), &table.page_available) ||
+      !display_init(&table, boot, options.width, options.height)) {
+    cpu_halt_forever();
+  }
   table_fill(boot, options);
-  if (!display_init(&table, boot, options.width, options.height)) cpu_halt_forever();
   interrupts_init();
   time_init(&table, options.clock);
   ps2_init(&table);
