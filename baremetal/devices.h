@@ -1,17 +1,20 @@
-// The devices of QEMU's standard PC that the kernel drives: the standard VGA's linear framebuffer,
-// the PS/2 keyboard and mouse, the PIT, the time-stamp counter and the CMOS clock. Each has a file
-// of its own.
+// The devices the kernel drives: the screen (the boot loader's framebuffer or a Bochs display),
+// the PS/2 keyboard and mouse, the PIT, the time-stamp counter and the CMOS clock. Each has a
+// file of its own.
 #pragma once
 
 #include <cstdint>
 
+#include "baremetal/multiboot.h"
 #include "kernel/kernel_interface.h"
 
 using namespace tessera;
 
-// vga.cpp: finds the card on PCI (1234:1111), sets width x height x 32 through its registers and
-// fills the table's framebuffer fields; false when there is no such card.
-bool vga_init(kernel_interface* table, uint16_t width, uint16_t height);
+// display.cpp: takes the boot loader's framebuffer, or sets width x height x 32 on a Bochs display,
+// maps it and fills the table's framebuffer fields; false, said on serial, when there is no screen
+// or its pixels are not 32-bit XRGB.
+bool display_init(kernel_interface* table, const boot_information& boot, uint16_t width,
+                  uint16_t height);
 
 // ps2.cpp: the 8042's keyboard (scan code set 1, translated) and mouse (relative packets, 1:1).
 // The pointer starts at the screen's top-left corner and stays on the screen. The controller is

@@ -1,7 +1,8 @@
-// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the multiboot
-// information. It brings up the serial port, the constructors, pages, the framebuffer, storage,
-// interrupts, time and PS/2, lays out the kernel_interface table and starts the system's task
-// on it, exactly as any kernel that embeds the core would. Options come from the command line:
+// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the boot loader's
+// magic and information (multiboot 1 or 2). It brings up the serial port, the constructors, pages,
+// the framebuffer, storage, interrupts, time and PS/2, lays out the kernel_interface table and
+// starts the system's task on it, exactly as any kernel that embeds the core would. Options come
+// from the command line:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
 //   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
@@ -68,10 +69,8 @@ bool size_read(const char* text, kernel_options* options) {
   return ok;
 }
 
-kernel_options options_read(const multiboot_info* info) {
+kernel_options options_read(const char* line) {
   kernel_options options;
-  if (!(info->flags & MULTIBOOT_INFO_COMMAND_LINE)) return options;
-  const char* line = reinterpret_cast<const char*>(uint64_t(info->command_line));
   log_line("command line: %s", line);
   for (const char* word = line; *word; word++) {
     if (word != line && word[-1] != ' ') continue;
@@ -122,16 +121,13 @@ void system_task(uint64_t) {
   system_entry(&table);
 }
 
-void table_fill(const multiboot_info* info, const kernel_options& options) {
-  uint64_t first_free = reinterpret_cast<uint64_t>(kernel_image_end);
-  uint64_t modules_end = storage_modules_end(info);
-  memory_init(info, modules_end > first_free ? modules_end : first_free, &table.page_available);
+void table_fill(const boot_information& boot, const kernel_options& options) {
   table.memory_alloc_page = memory_alloc_page;
   table.memory_release_page = memory_release_page;
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
   table.keyboard_key_read = ps2_key_read;
   table.time_rtc = time_rtc;
-  storage_init(&table, info);
+  storage_init(&table, boot);
   tasks_init(&table);
   programs_init(&table);
   table.time_sleep = system_sleep;
@@ -147,14 +143,20 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   for (auto* constructor = init_array_start; constructor < init_array_end; constructor++) {
     (*constructor)();
   }
-  if (magic != MULTIBOOT_LOADER_MAGIC) {
-    log_line("not started by a multiboot loader (magic 0x%x): halted", uint64_t(magic));
+  static boot_information boot;
+  if (!boot_information_read(magic, nullptr, info_address, &boot)) {
+    log_line(
+        "not started by a multiboot loader, or its information is malformed (magic 0x%x): "
+        "halted",
+        uint64_t(magic));
     cpu_halt_forever();
   }
-  const auto* info = reinterpret_cast<const multiboot_info*>(uint64_t(info_address));
-  kernel_options options = options_read(info);
-  table_fill(info, options);
-  if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
+  kernel_options options = options_read(boot.command_line);
+  if (!memory_init(boot, reinterpret_cast<uint64_t>(kernel_image_end), &table.page_available) ||
+      !display_init(&table, boot, options.width, options.height)) {
+    cpu_halt_forever();
+  }
+  table_fill(boot, options);
   interrupts_init();
   time_init(&table, options.clock);
   interrupts_route(IRQ_TIMER, time_tick);
