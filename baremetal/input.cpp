@@ -1,7 +1,9 @@
 // The input state shared by the PS/2 and USB drivers (see input.h). Interrupts stay off while it
-// changes, so the PS/2 interrupt never meets the USB task halfway through an update.
+// changes, so the PS/2 interrupt never meets the USB task halfway through an update; every change
+// wakes the system's main loop.
 #include "baremetal/input.h"
 
+#include "baremetal/tasks.h"
 #include "kernel/keys.h"
 
 namespace {
@@ -31,6 +33,7 @@ void source_set(uint64_t* sources, uint32_t source, bool on) {
 void publish() {
   table->key_move_modifier = move_key_sources != 0;
   table->mouse_status = button_sources != 0;
+  task_wake_system();
 }
 
 uint16_t clamp(int32_t value, uint16_t size) {
@@ -49,6 +52,7 @@ void input_key_push(uint16_t code) {
   if (code == KEY_NONE || key_tail - key_head >= INPUT_KEY_QUEUE_CAPACITY) return;
   key_queue[key_tail % INPUT_KEY_QUEUE_CAPACITY] = code;
   __atomic_store_n(&key_tail, key_tail + 1, __ATOMIC_RELEASE);
+  task_wake_system();
 }
 
 uint16_t input_key_read() {
@@ -72,12 +76,14 @@ void input_pointer_move(int32_t dx, int32_t dy) {
   interrupts_held held;
   table->mouse_x = clamp(table->mouse_x + dx, table->framebuffer_width_pixel);
   table->mouse_y = clamp(table->mouse_y + dy, table->framebuffer_height_pixel);
+  task_wake_system();
 }
 
 void input_pointer_place(int32_t x, int32_t y) {
   interrupts_held held;
   table->mouse_x = clamp(x, table->framebuffer_width_pixel);
   table->mouse_y = clamp(y, table->framebuffer_height_pixel);
+  task_wake_system();
 }
 
 uint16_t input_screen_width() {

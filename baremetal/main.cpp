@@ -1,7 +1,8 @@
-// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the multiboot
-// information. It brings up the serial port, the constructors, pages, the framebuffer, storage,
-// interrupts, time, PS/2 and USB, lays out the kernel_interface table and starts the system's task
-// on it, exactly as any kernel that embeds the core would. Options come from the command line:
+// The bare-metal kernel's start: boot.S calls kernel_main in long mode with the boot loader's
+// magic and information (multiboot 1 or 2). It brings up the serial port, the constructors, pages,
+// the framebuffer, storage, interrupts, time, PS/2 and USB, lays out the kernel_interface table and
+// starts the system's task on it, exactly as any kernel that embeds the core would. Options come
+// from the command line:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
 //   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
@@ -18,6 +19,7 @@
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
 #include "baremetal/usb/usb.h"
+#include "system/overlay.h"
 #include "tessera.h"
 
 using namespace tessera;
@@ -28,6 +30,8 @@ extern "C" void (*init_array_start[])(), (*init_array_end[])();
 namespace {
 
 constexpr uint32_t HOOK_TABLE_ENTRIES = 8;
+constexpr uint64_t SYSTEM_BUSY_FRAME_MS = 16;
+constexpr uint64_t STEP_SETTLE_LIMIT_MS = 1000;
 
 struct kernel_options {
   uint16_t width = 1024;
@@ -39,6 +43,7 @@ struct kernel_options {
 kernel_interface table;
 uint64_t hook_table_entries[HOOK_TABLE_ENTRIES];
 bool step_mode;
+bool step_unsettled;
 uint64_t iterations;
 
 // The decimal number at *text, moving past it; false when there is none or it exceeds max.
@@ -66,10 +71,8 @@ bool size_read(const char* text, kernel_options* options) {
   return ok;
 }
 
-kernel_options options_read(const multiboot_info* info) {
+kernel_options options_read(const char* line) {
   kernel_options options;
-  if (!(info->flags & MULTIBOOT_INFO_COMMAND_LINE)) return options;
-  const char* line = reinterpret_cast<const char*>(uint64_t(info->command_line));
   log_line("command line: %s", line);
   for (const char* word = line; *word; word++) {
     if (word != line && word[-1] != ' ') continue;
@@ -81,33 +84,52 @@ kernel_options options_read(const multiboot_info* info) {
   return options;
 }
 
-// The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
-// knows that a frame was composed. In step mode the next iteration starts only once the driver
-// allowed it and every program task has gone idle, so the driver sees each frame as it was.
-void system_sleep(uint64_t milliseconds) {
-  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
-  if (!step_mode) return task_sleep(milliseconds);
+// The system's sleep lasts until something can change the screen: input, the clock's next
+// second or a program that came to wait or ended (task_wake_system), the overlay's timed redraw,
+// and, while another task keeps running, the next frame of a 60 Hz screen, so that what it draws
+// is shown.
+uint64_t system_deadline() {
+  uint64_t deadline = kernel_read(overlay_next_refresh) + 1;  // it redraws once past the time
+  uint64_t frame = time_now() + SYSTEM_BUSY_FRAME_MS;
+  return tasks_others_runnable() && frame < deadline ? frame : deadline;
+}
+
+// In step mode the next iteration starts once the driver allowed it and every program task has
+// gone idle, so the driver sees each frame as it was. A task that keeps running past
+// STEP_SETTLE_LIMIT_MS is not waited for again: said once on serial.
+void step_sleep(uint64_t milliseconds) {
   serial_put(SERIAL_COM2, 'F');
+  uint64_t give_up = time_now() + STEP_SETTLE_LIMIT_MS;
   for (;;) {
     task_sleep(milliseconds);
-    if (!tasks_others_runnable() && serial_get(SERIAL_COM2) >= 0) return;
+    bool settled = step_unsettled || !tasks_others_runnable();
+    if (!settled && time_now() > give_up) {
+      step_unsettled = true;
+      log_line("step: a task keeps running; frames no longer wait for the tasks to settle");
+    }
+    if (settled && serial_get(SERIAL_COM2) >= 0) return;
   }
+}
+
+// The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
+// knows that a frame was composed.
+void system_sleep(uint64_t milliseconds) {
+  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
+  if (step_mode) return step_sleep(milliseconds);
+  task_sleep_until(system_deadline());
 }
 
 void system_task(uint64_t) {
   system_entry(&table);
 }
 
-void table_fill(const multiboot_info* info, const kernel_options& options) {
-  uint64_t first_free = reinterpret_cast<uint64_t>(kernel_image_end);
-  uint64_t modules_end = storage_modules_end(info);
-  memory_init(info, modules_end > first_free ? modules_end : first_free, &table.page_available);
+void table_fill(const boot_information& boot, const kernel_options& options) {
   table.memory_alloc_page = memory_alloc_page;
   table.memory_release_page = memory_release_page;
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
   input_init(&table);
   table.time_rtc = time_rtc;
-  storage_init(&table, info);
+  storage_init(&table, boot);
   tasks_init(&table);
   programs_init(&table);
   table.time_sleep = system_sleep;
@@ -123,22 +145,30 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   for (auto* constructor = init_array_start; constructor < init_array_end; constructor++) {
     (*constructor)();
   }
-  if (magic != MULTIBOOT_LOADER_MAGIC) {
-    log_line("not started by a multiboot loader (magic 0x%x): halted", uint64_t(magic));
+  static boot_information boot;
+  if (!boot_information_read(magic, nullptr, info_address, &boot)) {
+    log_line(
+        "not started by a multiboot loader, or its information is malformed (magic 0x%x): "
+        "halted",
+        uint64_t(magic));
     cpu_halt_forever();
   }
-  const auto* info = reinterpret_cast<const multiboot_info*>(uint64_t(info_address));
-  kernel_options options = options_read(info);
-  table_fill(info, options);
-  if (!vga_init(&table, options.width, options.height)) cpu_halt_forever();
+  kernel_options options = options_read(boot.command_line);
+  if (!memory_init(boot, reinterpret_cast<uint64_t>(kernel_image_end), &table.page_available) ||
+      !display_init(&table, boot, options.width, options.height)) {
+    cpu_halt_forever();
+  }
+  table_fill(boot, options);
   interrupts_init();
   time_init(&table, options.clock);
-  ps2_init();
   interrupts_route(IRQ_TIMER, time_tick);
-  interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
-  interrupts_route(IRQ_MOUSE, ps2_interrupt);
+  if (options.clock < 0) interrupts_route(IRQ_CLOCK, time_second);
+  if (ps2_init()) {
+    interrupts_route(IRQ_KEYBOARD, ps2_interrupt);
+    interrupts_route(IRQ_MOUSE, ps2_interrupt);
+  }
   task_start(system_task, 0);
-  usb_init(&table);
+  usb_init();
 #ifdef BAREMETAL_FAULT_TEST
   program_exec("fault", 5, 0, 0);
 #endif

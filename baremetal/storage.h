@@ -1,6 +1,6 @@
-// Files for the system's storage load: the multiboot modules (QEMU's -initrd "a,b"), each found by
-// the last part of the name it was given with. Without modules the system's loads find nothing,
-// and it falls back as it does for any missing file.
+// Files for the system's storage load: the boot modules (QEMU's -initrd "a,b", GRUB's
+// `module2 /boot/wallpaper.tga`), each found by the last component of its path. Without modules the
+// system's loads find nothing, and it falls back as it does for any missing file.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,5 @@
 
 using namespace tessera;
 
-// The end of the last module (the page allocator starts above it), or 0.
-uint64_t storage_modules_end(const multiboot_info* info);
 // Copies every module behind a 512-byte header of its own and fills the table's storage fields.
-void storage_init(kernel_interface* table, const multiboot_info* info);
+void storage_init(kernel_interface* table, const boot_information& boot);

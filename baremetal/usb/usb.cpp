@@ -5,6 +5,7 @@
 // usable pin the task polls every USB_POLL_MS. Start at usb_task.
 #include "baremetal/usb/usb.h"
 
+#include "baremetal/devices.h"
 #include "baremetal/input.h"
 #include "baremetal/interrupts.h"
 #include "baremetal/serial.h"
@@ -26,7 +27,6 @@ struct awaited {
   trb event;
 };
 
-kernel_interface* table;
 uint64_t task;
 uint64_t found_ms;
 xhci_controller controller;
@@ -183,13 +183,12 @@ void usb_task(uint64_t) {
 
 }  // namespace
 
-void usb_init(kernel_interface* kernel_table) {
-  table = kernel_table;
+void usb_init() {
   task = task_start(usb_task, 0);
 }
 
 uint64_t usb_now() {
-  return __atomic_load_n(&table->microtime, __ATOMIC_RELAXED);
+  return time_now();
 }
 
 bool usb_command(const trb& command, trb* completion) {

@@ -8,12 +8,8 @@
 
 #include <cstdint>
 
-#include "kernel/kernel_interface.h"
+// Call before tasks_run: starts the USB task, which looks for an xHCI controller.
+void usb_init();
 
-using namespace tessera;
-
-// Call before tasks_run: starts the USB task when there is an xHCI controller.
-void usb_init(kernel_interface* table);
-
-// Milliseconds since boot (the table's microtime).
+// Milliseconds since boot.
 uint64_t usb_now();

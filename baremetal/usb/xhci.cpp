@@ -27,13 +27,13 @@ constexpr uint32_t MODERATION_250_US = 1000;  // in 250 ns steps: at most 4000 i
 // The legacy support capability: the firmware's and the system's ownership flags.
 constexpr uint32_t EXTENDED_LEGACY = 1, LEGACY_BIOS_OWNED = 1u << 16, LEGACY_OS_OWNED = 1u << 24,
                    LEGACY_CONTROL = 4, LEGACY_SMI_ENABLES = 0xE01F, LEGACY_SMI_EVENTS = 0xE0000000;
-constexpr uint32_t EXTENDED_STEPS_MAX = 64, EXTENDED_SPAN = 0x10000;
+constexpr uint32_t EXTENDED_STEPS_MAX = 64;
 // PORTSC: bits kept as read (the rest are change bits cleared by writing 1, or PED, which a 1
 // disables).
 constexpr uint32_t PORT_PRESERVE = 0x0E00C3E0 | 0x40003C09;
 constexpr uint32_t SCRATCHPAD_MAX = 1023;
 constexpr uint64_t HANDOFF_MS = 1000, HALT_MS = 50, RESET_MS = 1000;
-constexpr uint64_t MMIO_LIMIT = uint64_t(4) << 30;  // what boot.S maps, one to one
+constexpr uint64_t REGISTERS_BYTES = 0x10000;  // capabilities to doorbells, extended capabilities
 
 uint32_t read32(volatile const uint8_t* base, uint32_t offset) {
   return *reinterpret_cast<volatile const uint32_t*>(base + offset);
@@ -62,7 +62,7 @@ bool wait_bits(volatile const uint8_t* base, uint32_t offset, uint32_t mask, uin
 // within HANDOFF_MS is overruled, as every system does.
 void firmware_handoff(volatile uint8_t* base, uint32_t first) {
   uint32_t offset = first;
-  for (uint32_t step = 0; offset && offset < EXTENDED_SPAN && step < EXTENDED_STEPS_MAX; step++) {
+  for (uint32_t step = 0; offset && offset < REGISTERS_BYTES && step < EXTENDED_STEPS_MAX; step++) {
     uint32_t capability = read32(base, offset);
     if ((capability & 0xFF) == EXTENDED_LEGACY) {
       write32(base, offset, capability | LEGACY_OS_OWNED);
@@ -142,13 +142,12 @@ bool rings_start(xhci_controller* c, uint32_t hcsparams2) {
 
 bool xhci_start(xhci_controller* c, const pci_function& function) {
   uint64_t bar = pci_memory_bar(function, 0);
-  if (bar == 0 || bar >= MMIO_LIMIT) {
-    log_line("usb: controller at %x:%x.%x has its registers at 0x%x, out of reach: left alone",
-             uint64_t(function.bus), uint64_t(function.device), uint64_t(function.function), bar);
+  if (bar == 0) {
+    log_line("usb: the controller's registers are not set up: left alone");
     return false;
   }
   pci_enable_memory(function);
-  auto* base = reinterpret_cast<volatile uint8_t*>(bar);
+  auto* base = static_cast<volatile uint8_t*>(memory_map_device(bar, REGISTERS_BYTES));
   uint32_t hcsparams1 = read32(base, CAP_HCSPARAMS1);
   uint32_t hccparams1 = read32(base, CAP_HCCPARAMS1);
   *c = xhci_controller{};
