@@ -8,8 +8,8 @@
 // QEMU shows the screen in its own window when there is a display, or serves it over VNC on
 // 127.0.0.1. `--input usb` gives the machine an xHCI controller with a USB keyboard and mouse and
 // no PS/2 controller; `--pointer tablet` adds a USB tablet, which then takes a script's moves as
-// absolute positions. The wallpaper and cursor are generated at the screen size and given to the kernel as
-// multiboot modules.
+// absolute positions. The wallpaper and cursor are generated at the screen size and given to the
+// kernel as multiboot modules.
 #include <sys/wait.h>
 #include <unistd.h>
 

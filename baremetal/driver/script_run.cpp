@@ -2,7 +2,11 @@
 // script_run.
 #include "baremetal/driver/script_run.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "baremetal/key_table.h"
@@ -15,6 +19,7 @@ struct run_state {
   uint16_t width;
   uint16_t height;
   const std::string& file;
+  bool usb;
   bool tablet;
   int pointer_x = 0;  // where the kernel's pointer is: it starts at the top-left corner
   int pointer_y = 0;
@@ -25,10 +30,20 @@ int failed(const std::string& error) {
   return 2;
 }
 
-int input(run_state& state, const std::string& events) {
+// A USB device hands over one report per poll of its interrupt endpoint (QEMU's keyboard and
+// mouse every 8 ms, a relative move in steps of at most 127), while PS/2 bytes arrive at once. So
+// that the kernel has taken every report of a line before the script's next frame, as with PS/2,
+// the driver waits for them.
+constexpr int USB_REPORT_MS = 8;
+constexpr int USB_REPORT_STEP = 127;
+constexpr int USB_SETTLE_MS = 50;
+
+int input(run_state& state, const std::string& events, int reports = 1) {
   std::string error;
   std::string command = R"({"execute":"input-send-event","arguments":{"events":[)" + events + "]}}";
-  return qmp_execute(state.machine, command, error) ? 0 : failed(error);
+  if (!qmp_execute(state.machine, command, error)) return failed(error);
+  if (state.usb || state.tablet) usleep(useconds_t(reports * USB_REPORT_MS + USB_SETTLE_MS) * 1000);
+  return 0;
 }
 
 std::string key_event(const std::string& key, bool down) {
@@ -67,8 +82,8 @@ int run_frames(const host_script_step& step, run_state& state) {
 }
 
 std::string axis_event(const char* type, const char* axis, int value) {
-  return std::string(R"({"type":")") + type + R"(","data":{"axis":")" + axis +
-         R"(","value":)" + std::to_string(value) + "}}";
+  return std::string(R"({"type":")") + type + R"(","data":{"axis":")" + axis + R"(","value":)" +
+         std::to_string(value) + "}}";
 }
 
 // A tablet's position, as QEMU scales the host pointer: 0..0x7FFF over the screen's side.
@@ -87,7 +102,8 @@ int run_move(const host_script_step& step, run_state& state) {
   int dx = int(step.values[0]) - state.pointer_x, dy = int(step.values[1]) - state.pointer_y;
   state.pointer_x = int(step.values[0]);
   state.pointer_y = int(step.values[1]);
-  return input(state, axis_event("rel", "x", dx) + "," + axis_event("rel", "y", dy));
+  int steps = (std::max(std::abs(dx), std::abs(dy)) + USB_REPORT_STEP - 1) / USB_REPORT_STEP;
+  return input(state, axis_event("rel", "x", dx) + "," + axis_event("rel", "y", dy), steps);
 }
 
 int run_button(bool down, run_state& state) {
@@ -112,7 +128,7 @@ int run_key(const host_script_step& step, run_state& state) {
   std::string events =
       key_event(key_number(number), true) + "," + key_event(key_number(number), false);
   if (shift) events = key_event(KEY_SHIFT, true) + "," + events + "," + key_event(KEY_SHIFT, false);
-  return input(state, events);
+  return input(state, events, shift ? 4 : 2);
 }
 
 int run_screenshot(const host_script_step& step, run_state& state) {
@@ -177,7 +193,7 @@ bool script_check(const host_script& script, std::string& error) {
 }
 
 int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config) {
-  run_state state{machine, config.width, config.height, script.file, config.tablet};
+  run_state state{machine, config.width, config.height, script.file, config.usb, config.tablet};
   for (const host_script_step& step : script.steps) {
     int status = find(step)->run(step, state);
     if (status != 0) return status;
