@@ -8,7 +8,12 @@
 #  - lines that cannot reach the bare-metal kernel (exec, clock) are refused with status 2, and a
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the test build whose extra program reads address 0 reports the fault with its registers on
-#    serial, ends only that task, and the system goes on composing frames without a reboot.
+#    serial, ends only that task, and the system goes on composing frames without a reboot;
+#  - USB input (xHCI, no PS/2 controller): the desktop script over a USB keyboard and mouse, and
+#    over a USB tablet, leaves the PS/2 run's screen; tablet moves land the cursor on the pixel the
+#    hosted kernel draws it at; a keyboard plugged in after the first frame types into the console
+#    and its removal leaves the system running; a key held for 1010 ms types itself 17 times (once,
+#    then after 500 ms every 33 ms), give or take one for the devices' 8 ms polling.
 # On a difference the pictures and a diff image are kept in build/test-baremetal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,4 +88,60 @@ for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
+# USB input. The same desktop script over a USB keyboard and mouse, then over a USB tablet, with no
+# PS/2 controller: the PS/2 run's screen.
+for pointer in mouse tablet; do
+  "${qemu[@]}" --input usb --pointer $pointer --script "$script" --screenshot usb-$pointer.png \
+    --serial usb-$pointer.log || fail "USB $pointer: QEMU run failed (status $?)"
+  grep -q "ps2: no PS/2 controller" usb-$pointer.log || fail "USB $pointer: a PS/2 controller answered"
+  same_outside script-qemu.png usb-$pointer.png usb-$pointer "$overlay_box" "$debug_figures"
+done
+grep -q "usb: port [0-9]*: tablet in slot" usb-tablet.log || fail "the tablet was not set up"
+
+# Tablet moves land where the hosted kernel puts the pointer, corners included.
+points=("517 389" "1023 767" "333 600" "0 767" "1023 0")
+printf 'frames 1\n' >tablet.script
+for at in "${points[@]}"; do
+  printf 'move %s\nframes 2\nscreenshot tablet-%s.png\n' "$at" "${at/ /-}" >>tablet.script
+done
+"${tessera[@]}" --script tablet.script || fail "tablet: headless failed"
+for at in "${points[@]}"; do mv "tablet-${at/ /-}.png" "tablet-hosted-${at/ /-}.png"; done
+"${qemu[@]}" --input usb --pointer tablet --script tablet.script --serial tablet.log ||
+  fail "tablet: QEMU run failed (status $?)"
+for at in "${points[@]}"; do
+  same_outside "tablet-hosted-${at/ /-}.png" "tablet-${at/ /-}.png" "tablet-${at/ /-}" "$overlay_box"
+done
+
+# Hot-plug: a second keyboard comes after the first frame; QEMU hands keys to the newest keyboard,
+# so the console's "hi" comes from it. Its removal is seen and frames go on.
+printf 'frames 1\nkey 92\nframes 3\nkey 104\nkey 105\nframes 6\nscreenshot plug-%s.png\n' \
+  hosted >plug-hosted.script
+sed 's/plug-hosted/plug-qemu/' plug-hosted.script >plug-qemu.script
+"${tessera[@]}" --script plug-hosted.script || fail "plug: headless failed"
+"${qemu[@]}" --input usb --plug usb-kbd --script plug-qemu.script --serial plug.log ||
+  fail "plug: QEMU run failed or stopped after the removal (status $?)"
+[ "$(grep -c "usb: port [0-9]*: keyboard in slot" plug.log)" = 2 ] ||
+  fail "plug: the plugged keyboard was not set up"
+grep -q "usb: the device on port [0-9]* (slot [0-9]*) was removed" plug.log ||
+  fail "plug: the removal was not seen"
+same_outside plug-hosted.png plug-qemu.png plug "$overlay_box"
+
+# Key repeat: "a" held for 1010 ms in the console, against the hosted kernel typing it 16 to 18
+# times.
+printf 'frames 1\nkey 92\nframes 3\nkey 97\nframes 100\n' >hold.script
+"${qemu[@]}" --input usb --hold 97:1010 --script hold.script --screenshot hold.png \
+  --serial hold.log || fail "hold: QEMU run failed (status $?)"
+convert hold.png -crop 480x30+272+275 +repage hold-line.png
+typed=none
+for count in 16 17 18; do
+  printf 'frames 1\nkey 92\nframes 3\n' >typed.script
+  for _ in $(seq "$count"); do printf 'key 97\n' >>typed.script; done
+  "${tessera[@]}" --script typed.script --frames 100 --screenshot typed-$count.png ||
+    fail "hold: headless failed"
+  convert typed-$count.png -crop 480x30+272+275 +repage typed-line-$count.png
+  differ=$(compare -metric AE hold-line.png typed-line-$count.png null: 2>&1 || true)
+  [ "$differ" = 0 ] && typed=$count
+done
+[ "$typed" != none ] || fail "hold: the held key typed other than 16 to 18 characters (hold.png)"
+echo "test-baremetal: the held key typed $typed characters (17 expected)"
 echo "test-baremetal: passed"

@@ -1,15 +1,18 @@
 // tessera-qemu: boots the bare-metal kernel in QEMU, as ./run --machine qemu does.
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
-//                [--input ps2|usb] [--pointer mouse|tablet]
+//                [--input ps2|usb] [--pointer mouse|tablet] [--hold CODE:MS] [--plug DEVICE]
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
 // unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
 // QEMU shows the screen in its own window when there is a display, or serves it over VNC on
 // 127.0.0.1. `--input usb` gives the machine an xHCI controller with a USB keyboard and mouse and
 // no PS/2 controller; `--pointer tablet` adds a USB tablet, which then takes a script's moves as
-// absolute positions. The wallpaper and cursor are generated at the screen size and given to the
-// kernel as multiboot modules.
+// absolute positions. For trying USB input from a script: `--hold CODE:MS` makes the script's key
+// lines of that key code hold the key down MS milliseconds; `--plug DEVICE` (usb-kbd, say) adds
+// that QEMU device before the script and removes it after. Over USB a script starts once the
+// kernel has set up every device (it says so on serial). The wallpaper and cursor are generated at
+// the screen size and given to the kernel as multiboot modules.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,13 +35,15 @@ struct driver_options {
   std::string screenshot;
   int vnc_port = 5900;
   bool timing = false;
+  script_extras extras;
 };
 
 int usage(const std::string& problem) {
   std::fprintf(stderr,
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
-               "[--timing] [--input ps2|usb] [--pointer mouse|tablet]\n",
+               "[--timing] [--input ps2|usb] [--pointer mouse|tablet] [--hold CODE:MS] "
+               "[--plug DEVICE]\n",
                problem.c_str());
   return 2;
 }
@@ -60,6 +65,13 @@ bool option_value(driver_options& options, const std::string& name, const char* 
   else if (name == "--pointer" &&
            (std::strcmp(value, "mouse") == 0 || std::strcmp(value, "tablet") == 0))
     options.qemu.tablet = std::strcmp(value, "tablet") == 0;
+  else if (name == "--hold" && std::sscanf(value, "%u:%u%c", &w, &h, &end) == 2 && w > 0 &&
+           w < 0x10000 && h <= 10000) {
+    options.extras.hold_key = uint16_t(w);
+    options.extras.hold_ms = int(h);
+  } else if (name == "--plug" && std::strncmp(value, "usb-", 4) == 0 &&
+             std::strspn(value, "abcdefghijklmnopqrstuvwxyz-") == std::strlen(value))
+    options.extras.plug = value;
   else if (name == "--clock" && host_clock_parse(value, &seconds))
     options.qemu.clock = value;
   else if (name == "--size" && std::sscanf(value, "%ux%u%c", &w, &h, &end) == 2 && w >= 320 &&
@@ -126,7 +138,7 @@ int headless(const driver_options& options) {
       std::fprintf(stderr, "tessera-qemu: first frame %llu ms after QEMU started\n",
                    static_cast<unsigned long long>(qemu_now_ms() - machine.started_ms));
     }
-    status = script_run(script, machine, options.qemu);
+    status = script_run(script, machine, options.qemu, options.extras);
     if (status == 0 && !options.screenshot.empty() &&
         !screen_write(machine, width, height, options.screenshot)) {
       status = 2;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "baremetal/key_table.h"
 #include "host/png.h"
@@ -21,6 +22,7 @@ struct run_state {
   const std::string& file;
   bool usb;
   bool tablet;
+  const script_extras& extras;
   int pointer_x = 0;  // where the kernel's pointer is: it starts at the top-left corner
   int pointer_y = 0;
 };
@@ -38,11 +40,14 @@ constexpr int USB_REPORT_MS = 8;
 constexpr int USB_REPORT_STEP = 127;
 constexpr int USB_SETTLE_MS = 50;
 
+// `reports`: how many the line makes (0: do not wait).
 int input(run_state& state, const std::string& events, int reports = 1) {
   std::string error;
   std::string command = R"({"execute":"input-send-event","arguments":{"events":[)" + events + "]}}";
   if (!qmp_execute(state.machine, command, error)) return failed(error);
-  if (state.usb || state.tablet) usleep(useconds_t(reports * USB_REPORT_MS + USB_SETTLE_MS) * 1000);
+  if ((state.usb || state.tablet) && reports > 0) {
+    usleep(useconds_t(reports * USB_REPORT_MS + USB_SETTLE_MS) * 1000);
+  }
   return 0;
 }
 
@@ -121,14 +126,23 @@ int run_movekey(const host_script_step& step, run_state& state) {
   return input(state, key_event(KEY_ALT, step.values[0] != 0));
 }
 
+// Shift (when the code needs it) and the key go down, then up in the opposite order; a held key
+// stays down for the time asked.
 int run_key(const host_script_step& step, run_state& state) {
   int number = 0;
   bool shift = false;
   key_scancode(uint16_t(step.values[0]), &number, &shift);  // script_check made sure it exists
-  std::string events =
-      key_event(key_number(number), true) + "," + key_event(key_number(number), false);
-  if (shift) events = key_event(KEY_SHIFT, true) + "," + events + "," + key_event(KEY_SHIFT, false);
-  return input(state, events, shift ? 4 : 2);
+  std::string down = key_event(key_number(number), true), up = key_event(key_number(number), false);
+  if (shift) {
+    down = key_event(KEY_SHIFT, true) + "," + down;
+    up += "," + key_event(KEY_SHIFT, false);
+  }
+  if (step.values[0] != state.extras.hold_key || state.extras.hold_ms == 0) {
+    return input(state, down + "," + up, shift ? 4 : 2);
+  }
+  int status = input(state, down, 0);  // held from when it is sent: the release waits alike
+  if (status == 0) usleep(useconds_t(state.extras.hold_ms) * 1000);
+  return status == 0 ? input(state, up, shift ? 2 : 1) : status;
 }
 
 int run_screenshot(const host_script_step& step, run_state& state) {
@@ -192,13 +206,56 @@ bool script_check(const host_script& script, std::string& error) {
   return true;
 }
 
-int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config) {
-  run_state state{machine, config.width, config.height, script.file, config.usb, config.tablet};
+// USB devices are set up by the kernel while it composes its first frames; a script's input
+// would reach QEMU's devices before the kernel listens to them (and QEMU hands a button to the
+// pointer that was set up last). So the driver waits until the kernel's serial log has said
+// "in slot" for `count` devices.
+constexpr int USB_SETUP_WAIT_MS = 20000;
+constexpr int USB_SETUP_POLL_MS = 20;
+
+bool usb_devices_wait(const std::string& serial_log, int count) {
+  for (int waited = 0; waited < USB_SETUP_WAIT_MS; waited += USB_SETUP_POLL_MS) {
+    std::ifstream log(serial_log);
+    std::string line;
+    int set_up = 0;
+    while (std::getline(log, line)) {
+      if (line.find("usb: port ") != std::string::npos &&
+          line.find(" in slot ") != std::string::npos) {
+        set_up++;
+      }
+    }
+    if (set_up >= count) return true;
+    usleep(USB_SETUP_POLL_MS * 1000);
+  }
+  return failed("the kernel did not set up " + std::to_string(count) + " USB devices in time") == 0;
+}
+
+// device_add or device_del of the plugged device, on the controller's bus.
+bool plug(qemu_machine& machine, const std::string& driver, bool add) {
+  std::string error;
+  std::string command = add ? R"({"execute":"device_add","arguments":{"driver":")" + driver +
+                                  R"(","id":"plugged","bus":"xhci.0"}})"
+                            : R"({"execute":"device_del","arguments":{"id":"plugged"}})";
+  return qmp_execute(machine, command, error) || failed(error) == 0;
+}
+
+int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config,
+               const script_extras& extras) {
+  run_state state{machine,    config.width,  config.height, script.file,
+                  config.usb, config.tablet, extras};
+  int devices = (config.usb ? 2 : 0) + (config.tablet ? 1 : 0);
+  if (devices && !usb_devices_wait(config.serial_log, devices)) return 2;
+  if (!extras.plug.empty() &&
+      (!plug(machine, extras.plug, true) || !usb_devices_wait(config.serial_log, devices + 1))) {
+    return 2;
+  }
   for (const host_script_step& step : script.steps) {
     int status = find(step)->run(step, state);
     if (status != 0) return status;
   }
-  return 0;
+  if (extras.plug.empty()) return 0;
+  if (!plug(machine, extras.plug, false)) return 2;
+  return run_frames(host_script_step{0, 0, {SCRIPT_UNPLUG_FRAMES, 0, 0}, ""}, state);
 }
 
 bool screen_write(qemu_machine& machine, uint16_t width, uint16_t height, const std::string& path) {

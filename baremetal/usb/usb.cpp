@@ -1,8 +1,8 @@
-// The USB task (see usb.h): it brings the controller up, then loops: the controller's events
-// (command completions, control and report transfers, port changes), devices that went or came,
-// key repeats, and a wait for the next interrupt or repeat. The controller's pin interrupt only
-// acknowledges it and wakes the task with a message, so an idle USB costs nothing; without a
-// usable pin the task polls every USB_POLL_MS. Start at usb_task.
+// The USB task (see usb.h), started when the boot finds an xHCI controller: it brings it up, then
+// loops: the controller's events (command completions, control and report transfers, port changes),
+// devices that went or came, key repeats, and a wait for the next interrupt or repeat. The
+// controller's pin interrupt only acknowledges it and wakes the task with a message, so an idle USB
+// costs nothing; without a usable pin the task polls every USB_POLL_MS. Start at usb_task.
 #include "baremetal/usb/usb.h"
 
 #include "baremetal/devices.h"
@@ -28,6 +28,7 @@ struct awaited {
 };
 
 uint64_t task;
+pci_function found;
 uint64_t found_ms;
 xhci_controller controller;
 usb_device devices[XHCI_SLOTS_MAX];  // by slot
@@ -139,17 +140,18 @@ void interrupt_route() {
   log_line("usb: interrupts on IRQ %u", uint64_t(line));
 }
 
-bool controller_start() {
-  pci_function f;
-  for (uint32_t index = 0; index < CONTROLLERS_TRIED; index++) {
-    if (!pci_find_class(PCI_CLASS_SERIAL_BUS, PCI_SUBCLASS_USB, PCI_INTERFACE_XHCI, index, &f)) {
-      break;
-    }
-    found_ms = usb_now();
-    log_line("usb: xHCI controller found at %u ms", found_ms);
-    if (xhci_start(&controller, f)) return true;
+bool find(uint32_t index, pci_function* found) {
+  return pci_find_class(PCI_CLASS_SERIAL_BUS, PCI_SUBCLASS_USB, PCI_INTERFACE_XHCI, index, found);
+}
+
+// The controller found at boot, or when it does not come up, the next ones.
+bool controller_start(const pci_function& first) {
+  pci_function f = first;
+  for (uint32_t index = 1; !xhci_start(&controller, f); index++) {
+    if (index == CONTROLLERS_TRIED || !find(index, &f)) return false;
+    log_line("usb: another xHCI controller found at %u ms", usb_now());
   }
-  return false;
+  return true;
 }
 
 uint64_t repeats() {
@@ -163,7 +165,7 @@ uint64_t repeats() {
 }
 
 void usb_task(uint64_t) {
-  if (!controller_start()) return;
+  if (!controller_start(found)) return;
   interrupt_route();
   pending_ports = controller.ports == 64 ? ~uint64_t(0) : (uint64_t(1) << controller.ports) - 1;
   for (;;) {
@@ -184,6 +186,12 @@ void usb_task(uint64_t) {
 }  // namespace
 
 void usb_init() {
+  if (!find(0, &found)) {
+    log_line("usb: no xHCI controller: no USB input");
+    return;
+  }
+  found_ms = usb_now();
+  log_line("usb: xHCI controller found at %u ms", found_ms);
   task = task_start(usb_task, 0);
 }
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// Call before tasks_run: starts the USB task, which looks for an xHCI controller.
+// Call before tasks_run: finds the xHCI controller on PCI and starts the USB task for it.
 void usb_init();
 
 // Milliseconds since boot.
