@@ -38,6 +38,7 @@ cd "$out"
 # The masked rectangles, as ImageMagick draws them (x0,y0 x1,y1, inclusive).
 overlay_box="rectangle 0,0 319,179"
 debug_figures="rectangle 382,240 561,299"  # right of the labels, the window dragged to (261, 193)
+debug_figures_start="rectangle 482,340 661,399"  # the same, the window where it starts
 
 # Paints the rectangles black in both pictures, then wants no pixel to differ.
 same_outside() {
@@ -109,7 +110,8 @@ for at in "${points[@]}"; do mv "tablet-${at/ /-}.png" "tablet-hosted-${at/ /-}.
 "${qemu[@]}" --input usb --pointer tablet --script tablet.script --serial tablet.log ||
   fail "tablet: QEMU run failed (status $?)"
 for at in "${points[@]}"; do
-  same_outside "tablet-hosted-${at/ /-}.png" "tablet-${at/ /-}.png" "tablet-${at/ /-}" "$overlay_box"
+  same_outside "tablet-hosted-${at/ /-}.png" "tablet-${at/ /-}.png" "tablet-${at/ /-}" \
+    "$overlay_box" "$debug_figures_start"
 done
 
 # Hot-plug: a second keyboard comes after the first frame; QEMU hands keys to the newest keyboard,

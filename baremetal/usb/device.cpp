@@ -347,11 +347,11 @@ bool device_attach(usb_device* d, uint8_t port) {
     if (d->slot) device_detach(d);
     return false;
   }
-  log_line("usb: port %u: %s in slot %u", uint64_t(port),
+  log_line("usb: port %u: %s in slot %u, %u ms after the controller was found", uint64_t(port),
            d->kind == USB_DEVICE_KEYBOARD ? "keyboard"
            : d->pointer.x.relative        ? "mouse"
                                           : "tablet",
-           uint64_t(d->slot));
+           uint64_t(d->slot), usb_now() - usb_found_ms());
   return true;
 }
 
