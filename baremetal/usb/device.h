@@ -17,7 +17,6 @@ struct usb_device {
   uint8_t port;
   uint8_t speed;
   usb_device_kind kind;
-  uint8_t interface;
   uint8_t endpoint_context;  // the interrupt IN endpoint's DCI
   uint16_t report_request;   // bytes asked for per report
   uint8_t* pages;

@@ -14,7 +14,7 @@ constexpr uint32_t XHCI_PORTS_MAX = 64;
 constexpr uint32_t XHCI_RING_TRBS = 256;  // one page
 
 // Completion codes and TRB types the driver tells apart.
-constexpr uint8_t XHCI_CC_SUCCESS = 1, XHCI_CC_STALL = 6, XHCI_CC_SHORT_PACKET = 13;
+constexpr uint8_t XHCI_CC_SUCCESS = 1, XHCI_CC_SHORT_PACKET = 13;
 constexpr uint32_t XHCI_TRB_NORMAL = 1, XHCI_TRB_SETUP = 2, XHCI_TRB_DATA = 3, XHCI_TRB_STATUS = 4,
                    XHCI_TRB_ENABLE_SLOT = 9, XHCI_TRB_DISABLE_SLOT = 10,
                    XHCI_TRB_ADDRESS_DEVICE = 11, XHCI_TRB_CONFIGURE_ENDPOINT = 12,
