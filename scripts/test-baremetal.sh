@@ -9,8 +9,8 @@
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the test build whose extra program reads address 0 reports the fault with its registers on
 #    serial, ends only that task, and the system goes on composing frames without a reboot;
-#  - USB input (xHCI, no PS/2 controller): the desktop script over a USB keyboard and mouse, and
-#    over a USB tablet, leaves the PS/2 run's screen; tablet moves land the cursor on the pixel the
+#  - USB input (xHCI, no PS/2 controller): the desktop script over a USB keyboard and mouse, over a
+#    USB tablet, and over PS/2 keys beside a USB tablet, leaves the PS/2 run's screen; tablet moves land the cursor on the pixel the
 #    hosted kernel draws it at; a keyboard plugged in after the first frame types into the console
 #    and its removal leaves the system running; a key held for 1010 ms types itself 17 times (once,
 #    then after 500 ms every 33 ms), give or take one for the devices' 8 ms polling.
@@ -90,13 +90,17 @@ for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
 # USB input. The same desktop script over a USB keyboard and mouse, then over a USB tablet, with no
-# PS/2 controller: the PS/2 run's screen.
-for pointer in mouse tablet; do
-  "${qemu[@]}" --input usb --pointer $pointer --script "$script" --screenshot usb-$pointer.png \
-    --serial usb-$pointer.log || fail "USB $pointer: QEMU run failed (status $?)"
-  grep -q "ps2: no PS/2 controller" usb-$pointer.log || fail "USB $pointer: a PS/2 controller answered"
-  same_outside script-qemu.png usb-$pointer.png usb-$pointer "$overlay_box" "$debug_figures"
+# PS/2 controller, and over PS/2 keys with a USB tablet beside them: the PS/2 run's screen.
+for setup in "usb mouse" "usb tablet" "ps2 tablet"; do
+  name=${setup/ /-}
+  "${qemu[@]}" --input ${setup% *} --pointer ${setup#* } --script "$script" --screenshot $name.png \
+    --serial $name.log || fail "$setup: QEMU run failed (status $?)"
+  same_outside script-qemu.png $name.png $name "$overlay_box" "$debug_figures"
 done
+for name in usb-mouse usb-tablet; do
+  grep -q "ps2: no PS/2 controller" $name.log || fail "$name: a PS/2 controller answered"
+done
+grep -q "ps2: keyboard and mouse on" ps2-tablet.log || fail "ps2-tablet: no PS/2 devices"
 grep -q "usb: port [0-9]*: tablet in slot" usb-tablet.log || fail "the tablet was not set up"
 
 # Tablet moves land where the hosted kernel puts the pointer, corners included.

@@ -10,13 +10,13 @@
 #include "baremetal/memory.h"
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
+#include "baremetal/usb/descriptor.h"
 #include "baremetal/usb/usb.h"
 #include "kernel/keys.h"
 
 namespace {
 
 constexpr uint32_t PORT_SPEED_SHIFT = 10, PORT_SPEED_MASK = 0xF;
-constexpr uint8_t SPEED_FULL = 1, SPEED_LOW = 2, SPEED_HIGH = 3, SPEED_SUPER = 4;
 constexpr uint64_t PORT_RESET_MS = 100, PORT_RECOVERY_MS = 10;
 
 // The device's pages: contexts, rings, then the buffers.
@@ -29,10 +29,9 @@ constexpr uint32_t CONTROL_BUFFER_BYTES = 2048;  // the report buffer follows it
 constexpr uint8_t REQUEST_IN = 0x80, REQUEST_CLASS_INTERFACE = 0x21,
                   REQUEST_STANDARD_INTERFACE_IN = 0x81;
 constexpr uint8_t GET_DESCRIPTOR = 6, SET_CONFIGURATION = 9, SET_IDLE = 0x0A, SET_PROTOCOL = 0x0B;
-constexpr uint8_t DESCRIPTOR_DEVICE = 1, DESCRIPTOR_CONFIGURATION = 2, DESCRIPTOR_INTERFACE = 4,
-                  DESCRIPTOR_ENDPOINT = 5, DESCRIPTOR_HID = 0x21, DESCRIPTOR_REPORT = 0x22;
+constexpr uint8_t DESCRIPTOR_DEVICE = 1, DESCRIPTOR_REPORT = 0x22;
 constexpr uint16_t CONFIGURATION_BYTES_MAX = 1024;
-constexpr uint8_t CLASS_HID = 3, SUBCLASS_BOOT = 1, PROTOCOL_KEYBOARD = 1, PROTOCOL_MOUSE = 2;
+constexpr uint8_t SUBCLASS_BOOT = 1, PROTOCOL_KEYBOARD = 1, PROTOCOL_MOUSE = 2;
 constexpr uint16_t PROTOCOL_BOOT = 0;
 
 // Endpoint contexts.
@@ -82,7 +81,7 @@ bool port_reset(uint8_t port, uint8_t* speed) {
   }
   uint32_t status = xhci_port_status(c, port);
   *speed = uint8_t(status >> PORT_SPEED_SHIFT & PORT_SPEED_MASK);
-  return (status & XHCI_PORT_ENABLED) && *speed >= SPEED_FULL && *speed <= SPEED_SUPER;
+  return (status & XHCI_PORT_ENABLED) && *speed >= USB_SPEED_FULL && *speed <= USB_SPEED_SUPER;
 }
 
 uint16_t control_packet_default(uint8_t speed) {
@@ -153,7 +152,7 @@ bool address_assign(usb_device* d) {
     return false;
   }
   uint16_t packet = d->control_buffer[7];
-  if ((d->speed == SPEED_FULL || d->speed == SPEED_LOW) &&
+  if ((d->speed == USB_SPEED_FULL || d->speed == USB_SPEED_LOW) &&
       packet != control_packet_default(d->speed)) {
     if (packet != 8 && packet != 16 && packet != 32 && packet != 64) return false;
     input_clear(d);
@@ -166,44 +165,8 @@ bool address_assign(usb_device* d) {
   return descriptor_read(d, DESCRIPTOR_DEVICE, 18) && d->control_buffer[0] == 18;
 }
 
-// What the configuration offers: the first HID interface with an interrupt IN endpoint.
-struct hid_interface {
-  uint8_t configuration;
-  uint8_t number, subclass, protocol;
-  uint16_t report_length;
-  uint8_t endpoint;  // address, 0: none
-  uint16_t packet;
-  uint8_t interval;
-};
-
-// Walks the descriptors of the configuration (in the control buffer, `total` bytes); false when
-// one runs past the end.
-bool configuration_read(const uint8_t* bytes, uint16_t total, hid_interface* found) {
-  *found = hid_interface{bytes[5], 0, 0, 0, 0, 0, 0, 0};
-  bool in_hid = false;
-  for (uint32_t at = bytes[0]; at + 2 <= total;) {
-    uint8_t length = bytes[at], type = bytes[at + 1];
-    if (length < 2 || at + length > total) return false;
-    const uint8_t* d = bytes + at;
-    if (type == DESCRIPTOR_INTERFACE && length >= 9) {
-      if (found->endpoint) return true;
-      in_hid = d[5] == CLASS_HID;
-      *found = hid_interface{found->configuration, d[2], d[6], d[7], 0, 0, 0, 0};
-    } else if (in_hid && type == DESCRIPTOR_HID && length >= 9) {
-      found->report_length = uint16_t(d[7] | d[8] << 8);
-    } else if (in_hid && type == DESCRIPTOR_ENDPOINT && length >= 7 && (d[2] & 0x80) &&
-               (d[3] & 3) == 3 && !found->endpoint) {
-      found->endpoint = d[2];
-      found->packet = uint16_t((d[4] | d[5] << 8) & 0x7FF);
-      found->interval = d[6];
-    }
-    at += length;
-  }
-  return true;
-}
-
 // The kind of device, its protocol set and, for report-protocol pointers, its layout.
-bool hid_setup(usb_device* d, const hid_interface& hid) {
+bool hid_setup(usb_device* d, const usb_hid_interface& hid) {
   bool boot = hid.subclass == SUBCLASS_BOOT &&
               (hid.protocol == PROTOCOL_KEYBOARD || hid.protocol == PROTOCOL_MOUSE);
   if (boot) {
@@ -232,17 +195,7 @@ bool hid_setup(usb_device* d, const hid_interface& hid) {
   return true;
 }
 
-// The endpoint's Interval: 2^n x 125 us, from bInterval (frames at full and low speed).
-uint32_t interval_of(uint8_t speed, uint8_t interval) {
-  if (speed == SPEED_HIGH || speed == SPEED_SUPER) {
-    return interval < 1 ? 0 : interval > 16 ? 15 : interval - 1u;
-  }
-  uint32_t microframes = (interval ? interval : 1) * 8u, n = 0;
-  while (microframes >> (n + 1)) n++;
-  return n < 3 ? 3 : n > 10 ? 10 : n;
-}
-
-bool endpoint_configure(usb_device* d, const hid_interface& hid) {
+bool endpoint_configure(usb_device* d, const usb_hid_interface& hid) {
   d->endpoint_context = uint8_t((hid.endpoint & 0xF) * 2 + 1);
   d->report_request = hid.packet < HID_REPORT_BYTES_MAX ? hid.packet : HID_REPORT_BYTES_MAX;
   if (d->report_request == 0) return false;
@@ -251,7 +204,7 @@ bool endpoint_configure(usb_device* d, const hid_interface& hid) {
   memcpy(input_slot(d), context(d->output_context, 0), usb_controller().context_bytes);
   input_slot(d)[0] = (input_slot(d)[0] & ~(0x1Fu << 27)) | uint32_t(d->endpoint_context) << 27;
   uint32_t* endpoint = input_endpoint(d, d->endpoint_context);
-  endpoint[0] = interval_of(d->speed, hid.interval) << 16;
+  endpoint[0] = usb_endpoint_interval(d->speed, hid.interval) << 16;
   endpoint[1] = ENDPOINT_ERRORS << 1 | ENDPOINT_INTERRUPT_IN << 3 | uint32_t(hid.packet) << 16;
   uint64_t dequeue = trb_ring_dequeue(d->reports);
   endpoint[2] = uint32_t(dequeue);
@@ -262,14 +215,15 @@ bool endpoint_configure(usb_device* d, const hid_interface& hid) {
 }
 
 bool configure(usb_device* d) {
-  if (!descriptor_read(d, DESCRIPTOR_CONFIGURATION, 9)) return false;
+  if (!descriptor_read(d, USB_DESCRIPTOR_CONFIGURATION, USB_CONFIGURATION_HEADER_BYTES))
+    return false;
   uint16_t total = uint16_t(d->control_buffer[2] | d->control_buffer[3] << 8);
-  if (total < 9 || total > CONFIGURATION_BYTES_MAX ||
-      !descriptor_read(d, DESCRIPTOR_CONFIGURATION, total)) {
+  if (total < USB_CONFIGURATION_HEADER_BYTES || total > CONFIGURATION_BYTES_MAX ||
+      !descriptor_read(d, USB_DESCRIPTOR_CONFIGURATION, total)) {
     return false;
   }
-  hid_interface hid;
-  if (!configuration_read(d->control_buffer, total, &hid) || !hid.endpoint) {
+  usb_hid_interface hid;
+  if (!usb_configuration_read(d->control_buffer, total, &hid) || !hid.endpoint) {
     log_line("usb: port %u: no HID interface with an interrupt endpoint", uint64_t(d->port));
     return false;
   }

@@ -141,7 +141,8 @@ void interrupt_route() {
 }
 
 bool find(uint32_t index, pci_function* function) {
-  return pci_find_class(PCI_CLASS_SERIAL_BUS, PCI_SUBCLASS_USB, PCI_INTERFACE_XHCI, index, function);
+  return pci_find_class(PCI_CLASS_SERIAL_BUS, PCI_SUBCLASS_USB, PCI_INTERFACE_XHCI, index,
+                        function);
 }
 
 // The controller found at boot, or when it does not come up, the next ones.
