@@ -169,6 +169,11 @@ bool xhci_start(xhci_controller* c, const pci_function& function) {
     log_line("usb: the controller did not start in time: left alone");
     return false;
   }
+  // Controllers that switch port power leave it off after the reset; a device on a port that
+  // powers up now announces itself with a port status change.
+  for (uint32_t port = 1; port <= c->ports; port++) {
+    if (!(xhci_port_status(*c, port) & XHCI_PORT_POWER)) xhci_port_write(*c, port, XHCI_PORT_POWER);
+  }
   log_line("usb: xHCI %x:%x.%x running, %u ports, %u slots", uint64_t(function.bus),
            uint64_t(function.device), uint64_t(function.function), uint64_t(c->ports),
            uint64_t(c->slots));
