@@ -2,7 +2,7 @@
 // magic and information (multiboot 1 or 2). It brings up the serial port, the constructors, pages,
 // the framebuffer, storage, interrupts, time and PS/2, lays out the kernel_interface table and
 // starts the system's task on it, exactly as any kernel that embeds the core would. Options come
-// from the command line:
+// from the command line, then from QEMU's fw_cfg (fw_cfg.h), where a QEMU run can add them:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
 //   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "baremetal/devices.h"
+#include "baremetal/fw_cfg.h"
 #include "baremetal/interrupts.h"
 #include "baremetal/machine.h"
 #include "baremetal/memory.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr uint32_t HOOK_TABLE_ENTRIES = 8;
 constexpr uint64_t SYSTEM_BUSY_FRAME_MS = 16;
-constexpr uint64_t STEP_SETTLE_LIMIT_MS = 1000;
+constexpr uint64_t STEP_SETTLE_LIMIT_MS = 5000;  // emulation under load is slow: be generous
 
 struct kernel_options {
   uint16_t width = 1024;
@@ -69,17 +70,15 @@ bool size_read(const char* text, kernel_options* options) {
   return ok;
 }
 
-kernel_options options_read(const char* line) {
-  kernel_options options;
-  log_line("command line: %s", line);
+void options_read(const char* source, const char* line, kernel_options* options) {
+  log_line("%s: %s", source, line);
   for (const char* word = line; *word; word++) {
     if (word != line && word[-1] != ' ') continue;
-    bool bad = (strncmp(word, "size=", 5) == 0 && !size_read(word + 5, &options)) ||
-               (strncmp(word, "clock=", 6) == 0 && !clock_read(word + 6, &options.clock));
-    if (bad) log_line("command line: ignored a bad option at '%s'", word);
-    if (strncmp(word, "step", 4) == 0 && (word[4] == ' ' || !word[4])) options.step = true;
+    bool bad = (strncmp(word, "size=", 5) == 0 && !size_read(word + 5, options)) ||
+               (strncmp(word, "clock=", 6) == 0 && !clock_read(word + 6, &options->clock));
+    if (bad) log_line("%s: ignored a bad option at '%s'", source, word);
+    if (strncmp(word, "step", 4) == 0 && (word[4] == ' ' || !word[4])) options->step = true;
   }
-  return options;
 }
 
 // The system's sleep lasts until something can change the screen: input, the clock's next
@@ -151,7 +150,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
         uint64_t(magic));
     cpu_halt_forever();
   }
-  kernel_options options = options_read(boot.command_line);
+  kernel_options options;
+  options_read("command line", boot.command_line, &options);
+  const char* added = fw_cfg_options();
+  if (*added) options_read("QEMU's added options", added, &options);
   if (!memory_init(boot, reinterpret_cast<uint64_t>(kernel_image_end), &table.page_available) ||
       !display_init(&table, boot, options.width, options.height)) {
     cpu_halt_forever();

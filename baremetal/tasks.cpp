@@ -179,6 +179,21 @@ bool others_runnable() {
   return false;
 }
 
+// Another task runs, other than one that yields too: two yields must not wait for each other.
+bool others_busy() {
+  for (const task& t : tasks) {
+    if (&t != current && !t.yielding && runnable(t)) return true;
+  }
+  return false;
+}
+
+// The rest of the turn goes to the next task; the caller stays runnable.
+void turn_give() {
+  interrupts_off off;
+  current->wake_at = now();
+  task_block();
+}
+
 // The thread-local block gets a copy of the image; the thread pointer points just past it, at a
 // word that holds its own address (the x86-64 TLS layout).
 uint64_t thread_block_prepare(uint8_t* block) {
@@ -285,7 +300,7 @@ void task_yield() {
   do {
     current->wake_at = now();
     task_block();
-  } while (others_runnable() && now() < give_up);
+  } while (others_busy() && now() < give_up);
   current->yielding = false;
 }
 
@@ -294,7 +309,7 @@ void task_preempt_hold() {
 }
 
 void task_preempt_give() {
-  if (--current->holds == 0 && current->turn_over && interrupts_enabled()) task_yield();
+  if (--current->holds == 0 && current->turn_over && interrupts_enabled()) turn_give();
 }
 
 void tasks_interrupted() {
