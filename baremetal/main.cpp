@@ -111,7 +111,10 @@ void step_sleep(uint64_t milliseconds) {
 // The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
 // knows that a frame was composed.
 void system_sleep(uint64_t milliseconds) {
-  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
+  if (++iterations == 1) {
+    log_line("first frame composed at %u ms", table.microtime);
+    programs_test_start();
+  }
   if (step_mode) return step_sleep(milliseconds);
   task_sleep_until(system_deadline());
 }
@@ -168,8 +171,5 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
     interrupts_route(IRQ_MOUSE, ps2_interrupt);
   }
   task_start(system_task, 0);
-#ifdef BAREMETAL_FAULT_TEST
-  program_exec("fault", 5, 0, 0);
-#endif
   tasks_run();
 }

@@ -60,7 +60,8 @@ task* current = &boot_task;
 task* system_task;  // the task of TASK_SYSTEM, once started
 uint64_t next_id = TASK_SYSTEM;
 bool xsave_enabled;
-bool idle;  // the CPU halts in task_block: the interrupt only wakes it
+bool idle;                               // the CPU halts in task_block: the interrupt only wakes it
+uint32_t turn_last = TASK_CAPACITY - 1;  // the slot pick_in_turn gave the CPU last
 
 uint64_t now() {
   return time_now();
@@ -93,12 +94,16 @@ bool runnable(const task& t) {
   return now() >= t.wake_at || t.woken || (t.waiting && (mail || t.close_requested));
 }
 
-// The next runnable task after the current one in slot order, the current one last; or null.
+// The next runnable task in slot order after the last one picked here, or null. The system's
+// task, which preempts out of turn, does not move the turn on: a program that computes without
+// end, preempted for the system every millisecond, must not keep the next turn for itself.
 task* pick_in_turn() {
-  uint32_t start = current == &boot_task ? 0 : uint32_t(current - tasks) + 1;
-  for (uint32_t i = 0; i < TASK_CAPACITY; i++) {
-    task& t = tasks[(start + i) % TASK_CAPACITY];
-    if (runnable(t)) return &t;
+  for (uint32_t i = 1; i <= TASK_CAPACITY; i++) {
+    uint32_t slot = (turn_last + i) % TASK_CAPACITY;
+    if (runnable(tasks[slot])) {
+      turn_last = slot;
+      return &tasks[slot];
+    }
   }
   return nullptr;
 }

@@ -2,9 +2,11 @@
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
 //                [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] [--memory SIZE]
+//                [--ps2 on|off] [--monitor SOCKET]
 // --firmware boots the GRUB image (tessera.iso) with SeaBIOS or OVMF instead of giving the kernel
 // to QEMU's own loader; the screen is then the 1024x768 of the kernel's request to GRUB, and the
-// driver's kernel options (step, clock=) reach the kernel through QEMU's fw_cfg.
+// driver's kernel options (step, clock=) reach the kernel through QEMU's fw_cfg. --monitor gives a
+// live run a QMP socket at that path; --ps2 off removes the PS/2 controller, as on many new PCs.
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
 // unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
@@ -32,6 +34,7 @@ struct driver_options {
   std::string script;
   std::string screenshot;
   int vnc_port = 5900;
+  std::string monitor;  // a live run's QMP socket, for measurements (scripts/measure-idle.sh)
   bool timing = false;
 };
 
@@ -40,7 +43,7 @@ int usage(const std::string& problem) {
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
                "[--timing] [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] "
-               "[--memory SIZE]\n",
+               "[--memory SIZE] [--ps2 on|off] [--monitor SOCKET]\n",
                problem.c_str());
   return 2;
 }
@@ -58,6 +61,7 @@ const choice_option CHOICE_OPTIONS[] = {
     {"--display",
      {"std", "virtio", "bochs"},
      [](qemu_config& c, size_t i) { c.display = qemu_display_device(i); }},
+    {"--ps2", {"on", "off"}, [](qemu_config& c, size_t i) { c.ps2 = i == 0; }},
 };
 
 bool choice_value(driver_options& options, const std::string& name, const std::string& value) {
@@ -91,6 +95,8 @@ bool option_value(driver_options& options, const std::string& name, const char* 
     options.qemu.kernel = value;
   else if (name == "--iso")
     options.qemu.iso = value;
+  else if (name == "--monitor")
+    options.monitor = value;
   else if (name == "--memory" && memory_valid(value))
     options.qemu.memory = value;
   else if (name == "--script")
@@ -197,8 +203,12 @@ int live(const driver_options& options) {
         options.vnc_port, options.vnc_port);
     std::fflush(stdout);
   }
-  pid_t pid = qemu_spawn(
-      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display));
+  std::vector<std::string> arguments =
+      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display);
+  if (!options.monitor.empty()) {
+    arguments.insert(arguments.end(), {"-qmp", "unix:" + options.monitor + ",server=on,wait=off"});
+  }
+  pid_t pid = qemu_spawn(arguments);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) < 0) return 2;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2;

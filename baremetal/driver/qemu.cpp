@@ -188,7 +188,7 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      "pc",
+      config.ps2 ? "pc" : "pc,i8042=off",
       "-accel",
       "tcg",
       "-m",

@@ -25,6 +25,7 @@ struct qemu_config {
   qemu_firmware firmware = QEMU_FIRMWARE_NONE;
   qemu_display_device display = QEMU_DISPLAY_STD;
   std::string memory = "256M";
+  bool ps2 = true;  // false: a PC without a PS/2 controller (i8042=off)
   uint16_t width = 1024;
   uint16_t height = 768;
   std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
