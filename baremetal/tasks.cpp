@@ -127,10 +127,17 @@ uint64_t deadline_nearest() {
   return nearest;
 }
 
+// A program's turns need the tick; the system's task is never preempted, so while it runs the
+// timer stays quiet (microtime is read from the time-stamp counter, not counted in ticks).
 void switch_to(task* next) {
   task* previous = current;
   next->slice_end = now() + TASK_SLICE_MS;
   next->turn_over = false;
+  if (next == system_task) {
+    time_wake_at(UINT64_MAX);
+  } else {
+    time_busy();
+  }
   if (next == previous) return;
   vector_save(previous->vector_state);
   current = next;
@@ -142,13 +149,12 @@ void switch_to(task* next) {
 
 // Gives the CPU away until the calling task is runnable again (at once when it already is and
 // no other task is); interrupts are off. With nothing to run the timer is set for the nearest
-// deadline and the CPU halts until then or an interrupt; while anything runs it ticks each
+// deadline and the CPU halts until then or an interrupt; while a program runs it ticks each
 // millisecond, which keeps the turns.
 void task_block() {
   for (;;) {
     task* next = pick_in_turn();
     if (next) {
-      time_busy();
       switch_to(next);
       if (runnable(*current)) return;
       continue;

@@ -93,8 +93,8 @@ printf 'expect-pixel 0 0 0x00000000\n' >expect.script
 printf 'frames 20\n' >fault.script
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-fault.elf" \
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
-for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr2 0x0" \
-  "r15 0x" "fault: ending task 2, the system goes on" "first frame composed"; do
+for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
+  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed"; do
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
