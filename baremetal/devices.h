@@ -1,6 +1,6 @@
 // The devices the kernel drives: the screen (the boot loader's framebuffer or a Bochs display),
-// the PS/2 keyboard and mouse, the PIT, the time-stamp counter and the CMOS clock. Each has a
-// file of its own.
+// the PS/2 keyboard and mouse, the PIT, the local APIC's timer, the time-stamp counter and the
+// CMOS clock. Each has a file of its own.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,12 @@ bool ps2_init();
 void ps2_interrupt();
 
 // time.cpp: microtime counts milliseconds from the time-stamp counter (calibrated on the PIT at
-// boot, so reading it is exact at any moment); the PIT interrupts every millisecond while tasks
-// run and once at the next deadline when they all wait. The CMOS clock gives time_rtc, and its
-// update interrupt wakes the system at each second, unless `frozen_clock` (seconds since
-// midnight, or -1) fixes the wall clock.
+// boot, so reading it is exact at any moment); the local APIC's timer (or the PIT) interrupts
+// every millisecond while a program runs and once at the next deadline otherwise. The CMOS clock
+// gives time_rtc, and its update interrupt wakes the system at each second, unless `frozen_clock`
+// (seconds since midnight, or -1) fixes the wall clock.
 void time_init(kernel_interface* table, int32_t frozen_clock);
-void time_tick();                      // IRQ 0
+void time_tick();                      // IRQ 0's vector: the APIC timer's or the PIT's
 void time_second();                    // IRQ 8
 uint64_t time_now();                   // brings microtime up to date and returns it
 void time_busy();                      // a tick every millisecond from now on

@@ -35,6 +35,11 @@ inline uint64_t tsc_read() {
   return uint64_t(high) << 32 | low;
 }
 
+inline uint64_t msr_read(uint32_t msr) {
+  uint32_t low, high;
+  asm volatile("rdmsr" : "=a"(low), "=d"(high) : "c"(msr));
+  return uint64_t(high) << 32 | low;
+}
 inline void msr_write(uint32_t msr, uint64_t value) {
   asm volatile("wrmsr" : : "c"(msr), "a"(uint32_t(value)), "d"(uint32_t(value >> 32)));
 }

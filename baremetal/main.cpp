@@ -2,7 +2,7 @@
 // magic and information (multiboot 1 or 2). It brings up the serial port, the constructors, pages,
 // the framebuffer, storage, interrupts, time, PS/2 and USB, lays out the kernel_interface table and
 // starts the system's task on it, exactly as any kernel that embeds the core would. Options come
-// from the command line:
+// from the command line, then from QEMU's fw_cfg (fw_cfg.h), where a QEMU run can add them:
 //   size=WxH        screen size (default 1024x768, 32 bits per pixel)
 //   clock=HH:MM:SS  a wall clock that stands still, for reproducible pictures
 //   step            the QEMU driver's step mode: each main-loop iteration is announced on COM2
@@ -11,6 +11,7 @@
 
 #include "baremetal/devices.h"
 #include "baremetal/input.h"
+#include "baremetal/fw_cfg.h"
 #include "baremetal/interrupts.h"
 #include "baremetal/machine.h"
 #include "baremetal/memory.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr uint32_t HOOK_TABLE_ENTRIES = 8;
 constexpr uint64_t SYSTEM_BUSY_FRAME_MS = 16;
-constexpr uint64_t STEP_SETTLE_LIMIT_MS = 1000;
+constexpr uint64_t STEP_SETTLE_LIMIT_MS = 5000;  // emulation under load is slow: be generous
 
 struct kernel_options {
   uint16_t width = 1024;
@@ -71,17 +72,15 @@ bool size_read(const char* text, kernel_options* options) {
   return ok;
 }
 
-kernel_options options_read(const char* line) {
-  kernel_options options;
-  log_line("command line: %s", line);
+void options_read(const char* source, const char* line, kernel_options* options) {
+  log_line("%s: %s", source, line);
   for (const char* word = line; *word; word++) {
     if (word != line && word[-1] != ' ') continue;
-    bool bad = (strncmp(word, "size=", 5) == 0 && !size_read(word + 5, &options)) ||
-               (strncmp(word, "clock=", 6) == 0 && !clock_read(word + 6, &options.clock));
-    if (bad) log_line("command line: ignored a bad option at '%s'", word);
-    if (strncmp(word, "step", 4) == 0 && (word[4] == ' ' || !word[4])) options.step = true;
+    bool bad = (strncmp(word, "size=", 5) == 0 && !size_read(word + 5, options)) ||
+               (strncmp(word, "clock=", 6) == 0 && !clock_read(word + 6, &options->clock));
+    if (bad) log_line("%s: ignored a bad option at '%s'", source, word);
+    if (strncmp(word, "step", 4) == 0 && (word[4] == ' ' || !word[4])) options->step = true;
   }
-  return options;
 }
 
 // The system's sleep lasts until something can change the screen: input, the clock's next
@@ -114,7 +113,10 @@ void step_sleep(uint64_t milliseconds) {
 // The system's time_sleep: one call ends each main-loop iteration, so this is where the kernel
 // knows that a frame was composed.
 void system_sleep(uint64_t milliseconds) {
-  if (++iterations == 1) log_line("first frame composed at %u ms", table.microtime);
+  if (++iterations == 1) {
+    log_line("first frame composed at %u ms", table.microtime);
+    programs_test_start();
+  }
   if (step_mode) return step_sleep(milliseconds);
   task_sleep_until(system_deadline());
 }
@@ -153,7 +155,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
         uint64_t(magic));
     cpu_halt_forever();
   }
-  kernel_options options = options_read(boot.command_line);
+  kernel_options options;
+  options_read("command line", boot.command_line, &options);
+  const char* added = fw_cfg_options();
+  if (*added) options_read("QEMU's added options", added, &options);
   if (!memory_init(boot, reinterpret_cast<uint64_t>(kernel_image_end), &table.page_available) ||
       !display_init(&table, boot, options.width, options.height)) {
     cpu_halt_forever();
@@ -169,8 +174,5 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   }
   task_start(system_task, 0);
   usb_init();
-#ifdef BAREMETAL_FAULT_TEST
-  program_exec("fault", 5, 0, 0);
-#endif
   tasks_run();
 }

@@ -60,7 +60,8 @@ task* current = &boot_task;
 task* system_task;  // the task of TASK_SYSTEM, once started
 uint64_t next_id = TASK_SYSTEM;
 bool xsave_enabled;
-bool idle;  // the CPU halts in task_block: the interrupt only wakes it
+bool idle;                               // the CPU halts in task_block: the interrupt only wakes it
+uint32_t turn_last = TASK_CAPACITY - 1;  // the slot pick_in_turn gave the CPU last
 
 uint64_t now() {
   return time_now();
@@ -93,12 +94,16 @@ bool runnable(const task& t) {
   return now() >= t.wake_at || t.woken || (t.waiting && (mail || t.close_requested));
 }
 
-// The next runnable task after the current one in slot order, the current one last; or null.
+// The next runnable task in slot order after the last one picked here, or null. The system's
+// task, which preempts out of turn, does not move the turn on: a program that computes without
+// end, preempted for the system every millisecond, must not keep the next turn for itself.
 task* pick_in_turn() {
-  uint32_t start = current == &boot_task ? 0 : uint32_t(current - tasks) + 1;
-  for (uint32_t i = 0; i < TASK_CAPACITY; i++) {
-    task& t = tasks[(start + i) % TASK_CAPACITY];
-    if (runnable(t)) return &t;
+  for (uint32_t i = 1; i <= TASK_CAPACITY; i++) {
+    uint32_t slot = (turn_last + i) % TASK_CAPACITY;
+    if (runnable(tasks[slot])) {
+      turn_last = slot;
+      return &tasks[slot];
+    }
   }
   return nullptr;
 }
@@ -122,10 +127,17 @@ uint64_t deadline_nearest() {
   return nearest;
 }
 
+// A program's turns need the tick; the system's task is never preempted, so while it runs the
+// timer stays quiet (microtime is read from the time-stamp counter, not counted in ticks).
 void switch_to(task* next) {
   task* previous = current;
   next->slice_end = now() + TASK_SLICE_MS;
   next->turn_over = false;
+  if (next == system_task) {
+    time_wake_at(UINT64_MAX);
+  } else {
+    time_busy();
+  }
   if (next == previous) return;
   vector_save(previous->vector_state);
   current = next;
@@ -137,13 +149,12 @@ void switch_to(task* next) {
 
 // Gives the CPU away until the calling task is runnable again (at once when it already is and
 // no other task is); interrupts are off. With nothing to run the timer is set for the nearest
-// deadline and the CPU halts until then or an interrupt; while anything runs it ticks each
+// deadline and the CPU halts until then or an interrupt; while a program runs it ticks each
 // millisecond, which keeps the turns.
 void task_block() {
   for (;;) {
     task* next = pick_in_turn();
     if (next) {
-      time_busy();
       switch_to(next);
       if (runnable(*current)) return;
       continue;
@@ -177,6 +188,21 @@ bool others_runnable() {
     if (&t != current && runnable(t)) return true;
   }
   return false;
+}
+
+// Another task runs, other than one that yields too: two yields must not wait for each other.
+bool others_busy() {
+  for (const task& t : tasks) {
+    if (&t != current && !t.yielding && runnable(t)) return true;
+  }
+  return false;
+}
+
+// The rest of the turn goes to the next task; the caller stays runnable.
+void turn_give() {
+  interrupts_off off;
+  current->wake_at = now();
+  task_block();
 }
 
 // The thread-local block gets a copy of the image; the thread pointer points just past it, at a
@@ -285,7 +311,7 @@ void task_yield() {
   do {
     current->wake_at = now();
     task_block();
-  } while (others_runnable() && now() < give_up);
+  } while (others_busy() && now() < give_up);
   current->yielding = false;
 }
 
@@ -294,7 +320,7 @@ void task_preempt_hold() {
 }
 
 void task_preempt_give() {
-  if (--current->holds == 0 && current->turn_over && interrupts_enabled()) task_yield();
+  if (--current->holds == 0 && current->turn_over && interrupts_enabled()) turn_give();
 }
 
 void tasks_interrupted() {

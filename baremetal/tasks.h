@@ -31,7 +31,7 @@ constexpr uint64_t TASK_MESSAGE_BYTES = 64;
 
 constexpr uint64_t TASK_SLICE_MS = 5;           // a program's turn before the next one's
 constexpr uint64_t TASK_CLOSE_GRACE_MS = 500;   // a closed task that does not wait is ended then
-constexpr uint64_t TASK_YIELD_LIMIT_MS = 1000;  // a yield is not held up longer by a busy task
+constexpr uint64_t TASK_YIELD_LIMIT_MS = 5000;  // a busy task holds a yield up this long at most
 
 enum task_wait_result : uint8_t { TASK_WAIT_TIMEOUT, TASK_WAIT_MESSAGE, TASK_WAIT_ENDING };
 

@@ -1,11 +1,13 @@
 // Time: microtime counts milliseconds from the time-stamp counter, calibrated against the PIT at
-// boot. The PIT's channel 0 interrupts every millisecond while a task runs (the scheduler's
-// turns) and once, at the next deadline, when every task waits: a still desktop takes a few
+// boot. The scheduler's timer is the local APIC's (the PIT's where the CPU has none), calibrated
+// against the time-stamp counter: it interrupts every millisecond while a program runs (the
+// turns) and once, at the next deadline, when every task waits, so a still desktop takes a few
 // interrupts a second. The CMOS real-time clock answers time_rtc and interrupts at each of its
 // seconds, so the taskbar's clock turns without a tick, unless the command line froze the clock.
 // Start reading at time_wake_at.
 #include "baremetal/devices.h"
 #include "baremetal/machine.h"
+#include "baremetal/memory.h"
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
 
@@ -30,8 +32,22 @@ constexpr uint8_t CMOS_UPDATING = 0x80, CMOS_BINARY = 0x04, CMOS_24_HOURS = 0x02
                   CMOS_UPDATE_INTERRUPT = 0x10;
 constexpr uint64_t CMOS_UPDATE_WAIT_MS = 10;  // an update takes 2 ms at most
 
+// The local APIC timer: one count per 16 bus clocks, on the PIT's vector (the PIT is silenced).
+// The spurious vector's low four bits must be set on older CPUs: the second PIC's spurious one.
+constexpr uint32_t MSR_APIC_BASE = 0x1B, CPUID_APIC = 1u << 9;
+constexpr uint64_t APIC_BASE_ENABLE = 1u << 11, APIC_BASE_ADDRESS = 0xFFFFFF000ull;
+constexpr uint32_t APIC_EOI = 0xB0, APIC_SPURIOUS = 0xF0, APIC_LVT_TIMER = 0x320,
+                   APIC_LVT_LINT0 = 0x350, APIC_LVT_LINT1 = 0x360, APIC_INITIAL = 0x380,
+                   APIC_CURRENT = 0x390, APIC_DIVIDE = 0x3E0;
+constexpr uint32_t APIC_SOFTWARE_ENABLE = 0x100, APIC_SPURIOUS_VECTOR = 47, APIC_TIMER_VECTOR = 32,
+                   APIC_TIMER_PERIODIC = 1u << 17, APIC_EXTINT = 0x700, APIC_NMI = 0x400,
+                   APIC_DIVIDE_16 = 0x3;
+constexpr uint32_t APIC_COUNT_MAX = 0xFFFFFFFF;
+
 kernel_interface* table;
 int32_t frozen = -1;
+volatile uint32_t* apic;  // its registers, or null: the PIT keeps the time
+uint64_t apic_per_ms;
 uint64_t tsc_start, tsc_per_ms = TSC_FALLBACK_PER_MS;
 bool periodic;  // channel 0 ticks every millisecond; otherwise one count is under way
 
@@ -75,6 +91,35 @@ void cmos_write(uint8_t index, uint8_t value) {
   port_out8(CMOS_DATA, value);
 }
 
+void apic_write(uint32_t offset, uint32_t value) {
+  apic[offset / 4] = value;
+}
+
+// The PIC's interrupts keep coming through LINT0 (virtual wire); the timer counts down from its
+// largest count for CALIBRATE_MS of the time-stamp counter.
+void apic_start() {
+  if (!(cpuid(1).edx & CPUID_APIC)) return;
+  uint64_t base = msr_read(MSR_APIC_BASE);
+  msr_write(MSR_APIC_BASE, base | APIC_BASE_ENABLE);
+  apic = static_cast<volatile uint32_t*>(
+      memory_map_device(base & APIC_BASE_ADDRESS, MEMORY_PAGE_BYTES));
+  apic_write(APIC_SPURIOUS, APIC_SOFTWARE_ENABLE | APIC_SPURIOUS_VECTOR);
+  apic_write(APIC_LVT_LINT0, APIC_EXTINT);
+  apic_write(APIC_LVT_LINT1, APIC_NMI);
+  apic_write(APIC_DIVIDE, APIC_DIVIDE_16);
+  apic_write(APIC_LVT_TIMER, APIC_TIMER_VECTOR);
+  apic_write(APIC_INITIAL, APIC_COUNT_MAX);
+  uint64_t end = tsc_read() + CALIBRATE_MS * tsc_per_ms;
+  while (tsc_read() < end) {
+  }
+  apic_per_ms = (APIC_COUNT_MAX - apic[APIC_CURRENT / 4]) / CALIBRATE_MS;
+  apic_write(APIC_INITIAL, 0);
+  if (apic_per_ms == 0) apic = nullptr;  // a timer that does not count: the PIT does the work
+  log_line("time: the %s keeps the time (%u counts a millisecond)",
+           apic ? "local APIC timer" : "PIT", apic ? apic_per_ms : PIT_COUNTS_PER_MS);
+  if (apic) pit_write(PIT_MODE_ONE_SHOT, 1);  // one last tick from the PIT, then none
+}
+
 uint8_t from_bcd(uint8_t value, bool binary) {
   return binary ? value : uint8_t((value >> 4) * 10 + (value & 0x0F));
 }
@@ -86,6 +131,7 @@ void time_init(kernel_interface* kernel_table, int32_t frozen_clock) {
   frozen = frozen_clock;
   tsc_calibrate();
   tsc_start = tsc_read();
+  apic_start();
   time_busy();
   if (frozen < 0) {
     cmos_write(CMOS_STATUS_B, cmos_read(CMOS_STATUS_B) | CMOS_UPDATE_INTERRUPT);
@@ -102,6 +148,7 @@ uint64_t time_now() {
 }
 
 void time_tick() {
+  if (apic) apic_write(APIC_EOI, 0);
   time_now();
 }
 
@@ -112,17 +159,28 @@ void time_second() {
 
 void time_busy() {
   if (periodic) return;
-  pit_write(PIT_MODE_PERIODIC, uint16_t(PIT_COUNTS_PER_MS));
+  if (apic) {
+    apic_write(APIC_LVT_TIMER, APIC_TIMER_VECTOR | APIC_TIMER_PERIODIC);
+    apic_write(APIC_INITIAL, uint32_t(apic_per_ms));
+  } else {
+    pit_write(PIT_MODE_PERIODIC, uint16_t(PIT_COUNTS_PER_MS));
+  }
   periodic = true;
 }
 
-// One interrupt at the deadline, or at the PIT's longest count before it; the caller's loop
-// then looks again and programs the rest.
+// One interrupt at the deadline, or at the timer's longest count before it (54 ms on the PIT,
+// minutes on the APIC); the caller's loop then looks again and programs the rest.
 void time_wake_at(uint64_t deadline) {
   uint64_t now = time_now();
   uint64_t wait = deadline > now ? deadline - now : 1;
-  if (wait > PIT_LONGEST_MS) wait = PIT_LONGEST_MS;
-  pit_write(PIT_MODE_ONE_SHOT, uint16_t(wait * PIT_COUNTS_PER_MS));
+  if (apic) {
+    uint64_t count = wait > APIC_COUNT_MAX / apic_per_ms ? APIC_COUNT_MAX : wait * apic_per_ms;
+    apic_write(APIC_LVT_TIMER, APIC_TIMER_VECTOR);
+    apic_write(APIC_INITIAL, uint32_t(count));
+  } else {
+    pit_write(PIT_MODE_ONE_SHOT,
+              uint16_t((wait < PIT_LONGEST_MS ? wait : PIT_LONGEST_MS) * PIT_COUNTS_PER_MS));
+  }
   periodic = false;
 }
 

@@ -9,11 +9,17 @@
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the test build whose extra program reads address 0 reports the fault with its registers on
 #    serial, ends only that task, and the system goes on composing frames without a reboot;
+#  - the same script through the GRUB image tessera.iso: on SeaBIOS, and on OVMF with the
+#    standard VGA and with virtio-vga (whose only screen is the framebuffer GRUB hands over);
+#  - a PC without a PS/2 controller (i8042=off) says so on serial and reaches its first frame;
+#  - the test build whose extra program computes forever (tests/baremetal/spin.script): the
+#    pointer drags its window, the debug window's seconds move on, and its close control ends it.
 #  - USB input (xHCI, no PS/2 controller): the desktop script over a USB keyboard and mouse, over a
-#    USB tablet, and over PS/2 keys beside a USB tablet, leaves the PS/2 run's screen; tablet moves land the cursor on the pixel the
-#    hosted kernel draws it at; a keyboard plugged in after the first frame types into the console
-#    and its removal leaves the system running; a key held for 1010 ms types itself 17 times (once,
-#    then after 500 ms every 33 ms), give or take one for the devices' 8 ms polling.
+#    USB tablet, and over PS/2 keys beside a USB tablet, leaves the PS/2 run's screen; tablet
+#    moves land the cursor on the pixel the hosted kernel draws it at; a keyboard plugged in after
+#    the first frame types into the console and its removal leaves the system running; a key held
+#    for 1010 ms types itself 17 times (once, then after 500 ms every 33 ms), give or take one for
+#    the devices' 8 ms polling.
 # On a difference the pictures and a diff image are kept in build/test-baremetal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +34,8 @@ fail() {
 
 "$root/scripts/deps.sh" >/dev/null
 (cd "$root" && cmake --preset debug >/dev/null &&
-  cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault)
+  cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault \
+    tessera-kernel-spin tessera-iso)
 bin="$root/build/debug"
 tessera=("$bin/host/tessera" --frontend headless --clock 12:00:00)
 qemu=("$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel.elf"
@@ -51,6 +58,15 @@ same_outside() {
   local differ
   differ=$(compare -metric AE "masked-$a" "masked-$b" "diff-$name.png" 2>&1 || true)
   [ "$differ" = 0 ] || fail "$name: $differ pixels differ outside the masked boxes"
+}
+
+# The pixels of the area WxH+X+Y in two pictures: "same" or "differ" is wanted, else the message.
+area_compare() {
+  local wanted=$1 area=$2 a=$3 b=$4 message=$5 differ
+  differ=$(compare -metric AE <(convert "$a" -crop "$area" png:-) <(convert "$b" -crop "$area" png:-) \
+    null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then [ "$wanted" = same ] || fail "$message"; fi
+  if [ "$differ" != 0 ]; then [ "$wanted" = differ ] || fail "$message"; fi
 }
 
 "${tessera[@]}" --screenshot first-hosted.png
@@ -84,11 +100,38 @@ printf 'expect-pixel 0 0 0x00000000\n' >expect.script
 printf 'frames 20\n' >fault.script
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-fault.elf" \
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
-for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr2 0x0" \
-  "r15 0x" "fault: ending task 2, the system goes on" "first frame composed"; do
+for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
+  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed"; do
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
+# The same script through the GRUB image, which gets step and clock= through QEMU's fw_cfg.
+for machine in "bios std" "uefi std" "uefi virtio"; do
+  read -r firmware display <<<"$machine"
+  name="iso-$firmware-$display"
+  "$bin/baremetal/driver/tessera-qemu" --firmware "$firmware" --display "$display" \
+    --iso "$bin/baremetal/tessera.iso" --clock 12:00:00 --script "$script" --screenshot "$name.png" \
+    --serial "$name.log" || fail "$name: QEMU run failed"
+  same_outside script-hosted.png "$name.png" "$name" "$overlay_box" "$debug_figures"
+done
+
+"${qemu[@]}" --ps2 off --screenshot no-ps2.png --serial no-ps2.log || fail "no PS/2: QEMU run failed"
+for line in "ps2: no PS/2 controller" "first frame composed"; do
+  grep -qF "$line" no-ps2.log || fail "no PS/2: no '$line' on serial"
+done
+
+# The spin program starts after the first frame, as task 3, its window above the debug window.
+"$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-spin.elf" \
+  --script "$root/tests/baremetal/spin.script" --serial spin.log || fail "spin build: QEMU run failed"
+area_compare differ 202x102+661+593 spin-start.png spin-dragged.png \
+  "spin build: the pointer did not drag the window of the program that computes"
+area_compare differ 80x20+470+338 spin-dragged.png spin-later.png \
+  "spin build: the debug window's seconds stood still beside the program that computes"
+grep -qF "tasks: task 3 did not end when closed; the kernel ends it" spin.log ||
+  fail "spin build: closing its window did not end the program that computes"
+area_compare same 256x22+256+746 first-qemu.png spin-closed.png \
+  "spin build: the taskbar still has an entry for the program that was closed"
+
 # USB input. The same desktop script over a USB keyboard and mouse, then over a USB tablet, with no
 # PS/2 controller, and over PS/2 keys with a USB tablet beside them: the PS/2 run's screen.
 for setup in "usb mouse" "usb tablet" "ps2 tablet"; do

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "baremetal/fw_cfg.h"
+
 namespace {
 
 constexpr int CONNECT_WAIT_MS = 30000;  // QEMU starting up on a busy machine
@@ -125,6 +127,51 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
   return qmp_execute(machine, R"({"execute":"qmp_capabilities"})", error);
 }
 
+// The display device's arguments; the standard VGA gets room for the largest screen,
+// 4096 x 4096 x 32 bits.
+std::vector<std::string> display_arguments(qemu_display_device display) {
+  static const std::vector<std::string> DISPLAY_ARGUMENTS[] = {
+      {"-vga", "std", "-global", "VGA.vgamem_mb=64"},
+      {"-vga", "virtio"},
+      {"-vga", "none", "-device", "bochs-display"},
+  };
+  return DISPLAY_ARGUMENTS[display];
+}
+
+// The xHCI controller with the USB input devices asked for, on its bus xhci.0 (where --plug adds
+// more).
+std::vector<std::string> usb_arguments(const qemu_config& config) {
+  std::vector<std::string> arguments;
+  if (config.usb || config.tablet) arguments = {"-device", "qemu-xhci,id=xhci"};
+  if (config.usb) {
+    arguments.insert(arguments.end(),
+                     {"-device", "usb-kbd,bus=xhci.0", "-device", "usb-mouse,bus=xhci.0"});
+  }
+  if (config.tablet) arguments.insert(arguments.end(), {"-device", "usb-tablet,bus=xhci.0"});
+  return arguments;
+}
+
+// The kernel through QEMU's multiboot loader, with the options on its command line; or the GRUB
+// image, whose command line is its grub.cfg's, with the options through fw_cfg.
+std::vector<std::string> boot_arguments(const qemu_config& config, const std::string& options) {
+  if (config.firmware == QEMU_FIRMWARE_NONE) {
+    return {"-kernel",
+            config.kernel,
+            "-initrd",
+            config.wallpaper + "," + config.cursor,
+            "-append",
+            "size=" + std::to_string(config.width) + "x" + std::to_string(config.height) + options};
+  }
+  std::vector<std::string> arguments = {"-cdrom", config.iso};
+  if (config.firmware == QEMU_FIRMWARE_UEFI)
+    arguments.insert(arguments.end(), {"-bios", QEMU_OVMF});
+  if (!options.empty()) {
+    arguments.insert(arguments.end(), {"-fw_cfg", std::string("name=") + FW_CFG_OPTIONS_FILE +
+                                                      ",string=" + options.substr(1)});
+  }
+  return arguments;
+}
+
 }  // namespace
 
 pid_t qemu_spawn(const std::vector<std::string>& arguments) {
@@ -148,48 +195,35 @@ uint64_t qemu_now_ms() {
 
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
-  std::string append = "size=" + std::to_string(config.width) + "x" + std::to_string(config.height);
-  if (!config.clock.empty()) append += " clock=" + config.clock;
+  std::string options;  // each with a space before it
+  if (!config.clock.empty()) options += " clock=" + config.clock;
+  if (display == QEMU_STEPPED) options += " step";
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      config.usb ? "pc,i8042=off" : "pc",
+      config.ps2 && !config.usb ? "pc" : "pc,i8042=off",
       "-accel",
       "tcg",
       "-m",
-      "256M",
-      "-vga",
-      "std",
-      "-global",
-      "VGA.vgamem_mb=64",  // room for the largest screen, 4096 x 4096 x 32 bits
+      config.memory,
       "-nic",
       "none",
       "-no-reboot",
-      "-kernel",
-      config.kernel,
-      "-initrd",
-      config.wallpaper + "," + config.cursor,
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
-  if (config.usb) {
-    arguments.insert(arguments.end(), {"-device", "qemu-xhci,id=xhci", "-device",
-                                       "usb-kbd,bus=xhci.0", "-device", "usb-mouse,bus=xhci.0"});
-  }
-  if (config.tablet) {
-    if (!config.usb) arguments.insert(arguments.end(), {"-device", "qemu-xhci,id=xhci"});
-    arguments.insert(arguments.end(), {"-device", "usb-tablet,bus=xhci.0"});
+  for (const auto& part : {display_arguments(config.display), usb_arguments(config),
+                           boot_arguments(config, options)}) {
+    arguments.insert(arguments.end(), part.begin(), part.end());
   }
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});
   }
   if (display == QEMU_STEPPED) {
-    append += " step";
     arguments.insert(arguments.end(),
                      {"-display", "none", "-serial", "unix:" + machine.directory + "/step.sock",
                       "-qmp", "unix:" + machine.directory + "/qmp.sock"});
   }
-  arguments.insert(arguments.end(), {"-append", append});
   return arguments;
 }
 

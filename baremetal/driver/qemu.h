@@ -10,8 +10,22 @@
 #include <string>
 #include <vector>
 
+// How the machine starts: the kernel through QEMU's own multiboot loader, or the GRUB image
+// through SeaBIOS or OVMF.
+enum qemu_firmware : uint8_t { QEMU_FIRMWARE_NONE, QEMU_FIRMWARE_BIOS, QEMU_FIRMWARE_UEFI };
+// The display device: the standard VGA (Bochs registers and a PCI framebuffer), virtio-vga (the
+// firmware's GOP or VBE framebuffer only, for the kernel), or bochs-display (registers in BAR 2).
+enum qemu_display_device : uint8_t { QEMU_DISPLAY_STD, QEMU_DISPLAY_VIRTIO, QEMU_DISPLAY_BOCHS };
+
+constexpr const char* QEMU_OVMF = "/usr/share/ovmf/OVMF.fd";  // Debian's ovmf package
+
 struct qemu_config {
   std::string kernel;  // the 32-bit ELF image
+  std::string iso;     // the GRUB image, booted with a firmware
+  qemu_firmware firmware = QEMU_FIRMWARE_NONE;
+  qemu_display_device display = QEMU_DISPLAY_STD;
+  std::string memory = "256M";
+  bool ps2 = true;  // false: a PC without a PS/2 controller (i8042=off)
   uint16_t width = 1024;
   uint16_t height = 768;
   std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
