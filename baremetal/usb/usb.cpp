@@ -116,7 +116,8 @@ void port_service(uint32_t port) {
   xhci_port_write(controller, port, status & PORT_CHANGES);
   usb_device* present = device_on(port);
   bool connected = status & XHCI_PORT_CONNECTED;
-  if (present && (!connected || (status & 1u << 17))) device_drop(present->slot, "was removed");
+  if (present && (!connected || (status & XHCI_PORT_CONNECT_CHANGE)))
+    device_drop(present->slot, "was removed");
   if (!connected || device_on(port)) return;
   usb_device fresh{};
   if (!device_attach(&fresh, uint8_t(port))) return;

@@ -27,7 +27,7 @@ constexpr uint32_t XHCI_TRB_ISP = 1u << 2, XHCI_TRB_IOC = 1u << 5, XHCI_TRB_IDT 
 // PORTSC bits.
 constexpr uint32_t XHCI_PORT_CONNECTED = 1u << 0, XHCI_PORT_ENABLED = 1u << 1,
                    XHCI_PORT_RESET = 1u << 4, XHCI_PORT_POWER = 1u << 9,
-                   XHCI_PORT_RESET_CHANGE = 1u << 21;
+                   XHCI_PORT_CONNECT_CHANGE = 1u << 17, XHCI_PORT_RESET_CHANGE = 1u << 21;
 
 constexpr uint8_t xhci_event_code(const trb& event) {
   return uint8_t(event.status >> 24);
