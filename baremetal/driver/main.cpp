@@ -159,6 +159,9 @@ bool options_read(int argc, char** argv, driver_options& options, std::string& p
     problem =
         "--size works with --kernel only: the image's GRUB sets the 1024x768 its kernel asks for";
   }
+  if (!options.extras.plug.empty() && !q.usb && !q.tablet) {
+    problem = "--plug needs a USB controller: add --input usb or --pointer tablet";
+  }
   return problem.empty();
 }
 
