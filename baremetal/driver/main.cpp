@@ -19,7 +19,7 @@
 #include "baremetal/driver/qemu.h"
 #include "baremetal/driver/script_run.h"
 #include "hosted/clock.h"
-#include "tools/assets/assets.h"
+#include "assets/files.h"
 
 namespace {
 
