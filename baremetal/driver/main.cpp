@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/files.h"
 #include "baremetal/driver/qemu.h"
 #include "baremetal/driver/script_run.h"
 #include "hosted/clock.h"
-#include "assets/files.h"
 
 namespace {
 
@@ -118,7 +118,11 @@ int headless(const driver_options& options) {
       std::fprintf(stderr, "tessera-qemu: first frame %llu ms after QEMU started\n",
                    static_cast<unsigned long long>(qemu_now_ms() - machine.started_ms));
     }
-    status = script_run(script, machine, width, height);
+    if (!qemu_screen_size(machine, &width, &height, error)) {
+      std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
+    } else {
+      status = script_run(script, machine, width, height);
+    }
     if (status == 0 && !options.screenshot.empty() &&
         !screen_write(machine, width, height, options.screenshot)) {
       status = 2;

@@ -93,17 +93,21 @@ bool step_byte(qemu_machine& machine, std::string& error) {
   return false;
 }
 
-// A binary PPM ("P6 W H 255", then RGB) of exactly width x height.
+// The size in a binary PPM's header ("P6 W H 255"), leaving the file at the first pixel.
+bool ppm_header(std::ifstream& file, unsigned* width, unsigned* height) {
+  std::string magic;
+  unsigned depth = 0;
+  if (!(file >> magic >> *width >> *height >> depth) || magic != "P6" || depth != 255) return false;
+  file.get();
+  return true;
+}
+
+// A binary PPM of exactly width x height.
 bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
               std::vector<uint32_t>& pixels) {
   std::ifstream file(path, std::ios::binary);
-  std::string magic;
-  unsigned w = 0, h = 0, depth = 0;
-  if (!(file >> magic >> w >> h >> depth) || magic != "P6" || w != width || h != height ||
-      depth != 255) {
-    return false;
-  }
-  file.get();
+  unsigned w = 0, h = 0;
+  if (!ppm_header(file, &w, &h) || w != width || h != height) return false;
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   if (!file.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()))) return false;
   pixels.resize(size_t(width) * height);
@@ -112,6 +116,11 @@ bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
         0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
   return true;
+}
+
+bool screendump(qemu_machine& machine, const std::string& path, std::string& error) {
+  return qmp_execute(machine,
+                     R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}", error);
 }
 
 bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, std::string& error) {
@@ -230,14 +239,27 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error) {
   std::string path = machine.directory + "/screen.ppm";
-  if (!qmp_execute(machine, R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}",
-                   error)) {
-    return false;
-  }
+  if (!screendump(machine, path, error)) return false;
   if (ppm_read(path, width, height, pixels)) return true;
   error = "the screendump is not a " + std::to_string(width) + "x" + std::to_string(height) +
           " picture";
   return false;
+}
+
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height,
+                      std::string& error) {
+  std::string path = machine.directory + "/screen.ppm";
+  std::ifstream file;
+  unsigned w = 0, h = 0;
+  if (!screendump(machine, path, error)) return false;
+  file.open(path, std::ios::binary);
+  if (!ppm_header(file, &w, &h) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+    error = "the screendump is no picture";
+    return false;
+  }
+  *width = uint16_t(w);
+  *height = uint16_t(h);
+  return true;
 }
 
 void qemu_stop(qemu_machine& machine) {

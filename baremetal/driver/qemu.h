@@ -47,6 +47,9 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 // The screen as 0xFFRRGGBB pixels, through a lossless QMP screendump.
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error);
+// The size of the screen the kernel set up, which a display may round (the standard VGA takes
+// widths in steps of 8).
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height, std::string& error);
 // Asks QEMU to quit and waits for it; removes the directory.
 void qemu_stop(qemu_machine& machine);
 // Milliseconds of the monotonic clock.
