@@ -7,6 +7,7 @@
 #include "baremetal/machine.h"
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
+#include "baremetal/tss.h"
 #include "core/object/object.h"
 
 using namespace tessera;
@@ -104,8 +105,9 @@ void fault_handle(const interrupt_frame* frame) {
 void interrupts_init() {
   for (uint8_t vector = 0; vector < VECTOR_COUNT; vector++) {
     uint64_t stub = interrupt_stub_table[vector];
-    idt[vector] = idt_entry{uint16_t(stub),       0x08, 0, 0x8E, uint16_t(stub >> 16),
-                            uint32_t(stub >> 32), 0};  // present, ring 0, interrupt gate
+    idt[vector] =
+        idt_entry{uint16_t(stub),       0x08, tss_stack_for(vector), 0x8E, uint16_t(stub >> 16),
+                  uint32_t(stub >> 32), 0};  // present, ring 0, interrupt gate
   }
   idt_pointer pointer{sizeof idt - 1, reinterpret_cast<uint64_t>(idt)};
   asm volatile("lidt %0" : : "m"(pointer));

@@ -17,6 +17,7 @@
 #include "baremetal/serial.h"
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
+#include "baremetal/tss.h"
 #include "tessera.h"
 
 using namespace tessera;
@@ -131,6 +132,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
     cpu_halt_forever();
   }
   table_fill(boot, options);
+  tss_init();
   interrupts_init();
   time_init(&table, options.clock);
   ps2_init(&table);
@@ -140,6 +142,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
   task_start(system_task, 0);
 #ifdef BAREMETAL_FAULT_TEST
   program_exec("fault", 5, 0, 0);
+  program_exec("overflow", 8, 0, 0);
 #endif
   tasks_run();
 }

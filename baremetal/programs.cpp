@@ -17,22 +17,36 @@ static_assert(uint8_t(TASK_WAIT_ENDING) == uint8_t(CLIENT_WAIT_ENDING));
 static_assert(TASK_MESSAGE_BYTES == sizeof(client_message::raw));
 
 #ifdef BAREMETAL_FAULT_TEST
-// The deliberate fault of the test build: a program that reads through a null pointer.
+// The deliberate faults of the test build: a program that reads through a null pointer, and one
+// whose recursion never ends (each call keeps half a kilobyte on the stack, and is no tail call).
 void fault_main() {
   volatile uint64_t* nowhere = nullptr;
   log_line("fault test: reading address 0 now");
   (void)*nowhere;
 }
-constexpr app_program FAULT_PROGRAM{"fault", "reads through a null pointer", fault_main};
+uint64_t recurse(uint64_t depth) {
+  volatile uint8_t frame[512];
+  frame[0] = uint8_t(depth);
+  return depth == UINT64_MAX ? 0 : recurse(depth + 1) + frame[0];
+}
+void overflow_main() {
+  log_line("fault test: recursing without end now");
+  recurse(0);
+}
+constexpr app_program FAULT_PROGRAMS[] = {
+    {"fault", "reads through a null pointer", fault_main},
+    {"overflow", "recurses until its stack runs out", overflow_main}};
 #endif
 
-// The programs that come with Tessera, and in the test build the fault.
+// The programs that come with Tessera, and in the test build the faults.
 const app_program* program_find(std::string_view name) {
   for (const app_program& p : APP_PROGRAMS) {
     if (p.name == name) return &p;
   }
 #ifdef BAREMETAL_FAULT_TEST
-  if (name == FAULT_PROGRAM.name) return &FAULT_PROGRAM;
+  for (const app_program& p : FAULT_PROGRAMS) {
+    if (p.name == name) return &p;
+  }
 #endif
   return nullptr;
 }

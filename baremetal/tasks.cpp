@@ -1,5 +1,6 @@
 // Tasks and the cooperative scheduler (see tasks.h). A task's pages hold, from the bottom: its
-// vector state, its thread-local block and its stack. Start reading at task_block.
+// vector state, its thread-local block, a guard page left unmapped (a stack that overflows
+// faults there instead of writing over the block) and its stack. Start reading at task_block.
 #include "baremetal/tasks.h"
 
 #include <cstring>
@@ -92,10 +93,16 @@ task* pick() {
   return nullptr;
 }
 
+// The unmapped page right below the stack.
+uint8_t* stack_guard(const task& t) {
+  return t.pages + (t.page_count - TASK_STACK_PAGES - 1) * PAGE_BYTES;
+}
+
 // Returns the pages of tasks that ended; never those of the running task.
 void reap() {
   for (task& t : tasks) {
     if (t.id && t.ended && &t != current) {
+      memory_guard(stack_guard(t), false);
       memory_release_page(t.pages, t.page_count);
       t.id = 0;
     }
@@ -177,7 +184,7 @@ void tasks_init(kernel_interface* kernel_table) {
 uint64_t task_start(void (*entry)(uint64_t), uint64_t argument) {
   task* t = slot_free();
   uint64_t tls_pages = (tls_block_bytes() + 8 + PAGE_BYTES - 1) / PAGE_BYTES;
-  uint64_t page_count = 1 + tls_pages + TASK_STACK_PAGES;
+  uint64_t page_count = 1 + tls_pages + 1 + TASK_STACK_PAGES;
   uint8_t* pages = t ? static_cast<uint8_t*>(memory_alloc_page(page_count)) : nullptr;
   if (!pages) return 0;
   *t = task{};
@@ -185,6 +192,7 @@ uint64_t task_start(void (*entry)(uint64_t), uint64_t argument) {
   t->record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;
   t->pages = pages;
   t->page_count = page_count;
+  memory_guard(stack_guard(*t), true);
   t->vector_state = pages;
   vector_save(t->vector_state);  // the creator's control words: SIMD exceptions stay masked
   t->thread_pointer = thread_block_prepare(pages + PAGE_BYTES);
