@@ -1,6 +1,7 @@
 // tessera-qemu: boots the bare-metal kernel in QEMU, as ./run --machine qemu does.
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
+//                [--display std|bochs] [--memory SIZE] [--machine-type pc|q35]
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
 // unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
@@ -35,9 +36,21 @@ int usage(const std::string& problem) {
   std::fprintf(stderr,
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
-               "[--timing]\n",
+               "[--timing] [--display std|bochs] [--memory SIZE] [--machine-type pc|q35]\n",
                problem.c_str());
   return 2;
+}
+
+bool name_is(const char* value, const char* name) {
+  return std::strcmp(value, name) == 0;
+}
+
+// A memory size QEMU's -m takes: 32M to 65536M, or 1G to 64G.
+bool memory_size_valid(const char* value) {
+  unsigned size;
+  char unit, end;
+  if (std::sscanf(value, "%u%c%c", &size, &unit, &end) != 2) return false;
+  return (unit == 'M' && size >= 32 && size <= 65536) || (unit == 'G' && size >= 1 && size <= 64);
 }
 
 bool option_value(driver_options& options, const std::string& name, const char* value) {
@@ -58,6 +71,12 @@ bool option_value(driver_options& options, const std::string& name, const char* 
            h >= 200 && w <= 4096 && h <= 4096) {
     options.qemu.width = uint16_t(w);
     options.qemu.height = uint16_t(h);
+  } else if (name == "--memory" && memory_size_valid(value)) {
+    options.qemu.memory = value;
+  } else if (name == "--machine-type" && (name_is(value, "pc") || name_is(value, "q35"))) {
+    options.qemu.machine = value;
+  } else if (name == "--display" && qemu_display_arguments(value, nullptr)) {
+    options.qemu.display = value;
   } else if (name == "--vnc-port" && std::sscanf(value, "%u%c", &port, &end) == 1 && port >= 5900 &&
              port < 6000) {
     options.vnc_port = int(port);

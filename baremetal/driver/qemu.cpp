@@ -155,6 +155,25 @@ uint64_t qemu_now_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments) {
+  struct display_device {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  static const display_device devices[] = {
+      // room for the largest screen, 4096 x 4096 x 32 bits
+      {"std", {"-vga", "std", "-global", "VGA.vgamem_mb=64"}},
+      {"bochs", {"-vga", "none", "-device", "bochs-display,vgamem=64M"}},
+  };
+  for (const display_device& device : devices) {
+    if (display != device.name) continue;
+    if (arguments)
+      arguments->insert(arguments->end(), device.arguments.begin(), device.arguments.end());
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
   std::string append = "size=" + std::to_string(config.width) + "x" + std::to_string(config.height);
@@ -162,15 +181,11 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      "pc",
+      config.machine,
       "-accel",
       "tcg",
       "-m",
-      "256M",
-      "-vga",
-      "std",
-      "-global",
-      "VGA.vgamem_mb=64",  // room for the largest screen, 4096 x 4096 x 32 bits
+      config.memory,
       "-nic",
       "none",
       "-no-reboot",
@@ -180,6 +195,7 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       config.wallpaper + "," + config.cursor,
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
+  qemu_display_arguments(config.display, &arguments);
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});

@@ -17,8 +17,14 @@ struct qemu_config {
   std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
   std::string wallpaper;  // multiboot modules
   std::string cursor;
-  std::string serial_log;  // COM1; empty: the terminal
+  std::string serial_log;      // COM1; empty: the terminal
+  std::string machine = "pc";  // QEMU's machine type: pc or q35
+  std::string memory = "256M";
+  std::string display = "std";  // std (the standard VGA) or bochs (bochs-display)
 };
+
+// The display devices --display names, and the QEMU arguments of each; false for another name.
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments);
 
 enum qemu_display : uint8_t { QEMU_WINDOW, QEMU_VNC, QEMU_STEPPED };
 
