@@ -88,6 +88,8 @@ void fault_report(const interrupt_frame* f) {
   log_line("  rsi 0x%x  rdi 0x%x  rbp 0x%x", f->rsi, f->rdi, f->rbp);
   log_line("  r8 0x%x  r9 0x%x  r10 0x%x  r11 0x%x", f->r8, f->r9, f->r10, f->r11);
   log_line("  r12 0x%x  r13 0x%x  r14 0x%x  r15 0x%x", f->r12, f->r13, f->r14, f->r15);
+  uint64_t overflowed = f->vector == VECTOR_PAGE_FAULT ? task_guard_owner(cr2) : 0;
+  if (overflowed) log_line("fault: the stack of task %u ran into its guard page", overflowed);
 }
 
 void fault_handle(const interrupt_frame* frame) {

@@ -280,6 +280,14 @@ task_wait_result task_wait(uint8_t* message, uint64_t timeout_ms) {
   return TASK_WAIT_MESSAGE;
 }
 
+uint64_t task_guard_owner(uint64_t address) {
+  for (const task& t : tasks) {
+    uint64_t guard = t.id ? reinterpret_cast<uint64_t>(stack_guard(t)) : 0;
+    if (guard && address - guard < PAGE_BYTES) return t.id;
+  }
+  return 0;
+}
+
 bool tasks_others_runnable() {
   for (const task& t : tasks) {
     if (&t != current && runnable(t)) return true;
