@@ -93,6 +93,9 @@ void system_sleep(uint64_t milliseconds) {
 }
 
 void system_task(uint64_t) {
+#ifdef BAREMETAL_SYSTEM_OVERFLOW_TEST
+  program_recurse_without_end();
+#endif
   system_entry(&table);
 }
 

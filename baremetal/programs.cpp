@@ -29,13 +29,9 @@ uint64_t recurse(uint64_t depth) {
   frame[0] = uint8_t(depth);
   return depth == UINT64_MAX ? 0 : recurse(depth + 1) + frame[0];
 }
-void overflow_main() {
-  log_line("fault test: recursing without end now");
-  recurse(0);
-}
 constexpr app_program FAULT_PROGRAMS[] = {
     {"fault", "reads through a null pointer", fault_main},
-    {"overflow", "recurses until its stack runs out", overflow_main}};
+    {"overflow", "recurses until its stack runs out", program_recurse_without_end}};
 #endif
 
 // The programs that come with Tessera, and in the test build the faults.
@@ -63,6 +59,13 @@ void program_task(uint64_t entry) {
 }
 
 }  // namespace
+
+#ifdef BAREMETAL_FAULT_TEST
+void program_recurse_without_end() {
+  log_line("fault test: recursing without end now");
+  recurse(0);
+}
+#endif
 
 void programs_init(kernel_interface* kernel_table) {
   table = kernel_table;

@@ -15,7 +15,8 @@
 #    hosted kernel's at 1360x768;
 #  - the test build whose extra programs read address 0 and recurse without end reports each
 #    fault with its registers on serial (the recursion reaches its stack's guard page), ends only
-#    those tasks, and the system goes on composing frames without a reboot.
+#    those tasks, and the system goes on composing frames without a reboot;
+#  - the build whose system task recurses without end reports it and halts, without a reboot.
 # On a difference the pictures and a diff image are kept in build/test-baremetal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +31,8 @@ fail() {
 
 "$root/scripts/deps.sh" >/dev/null
 (cd "$root" && cmake --preset debug >/dev/null &&
-  cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault)
+  cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault \
+    tessera-kernel-overflow)
 bin="$root/build/debug"
 tessera=("$bin/host/tessera" --frontend headless --clock 12:00:00)
 qemu=("$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel.elf"
@@ -116,4 +118,20 @@ for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
+# The system's own overflow: the report, then a halt; QEMU (with -no-reboot) is still running a
+# second after the halt was reported, so the CPU did not reset.
+qemu-system-x86_64 -machine pc -accel tcg -m 256M -display none -nic none -no-reboot \
+  -kernel "$bin/baremetal/tessera-kernel-overflow.elf" -serial file:overflow.log 2>/dev/null &
+overflow_qemu=$!
+for _ in $(seq 60); do
+  grep -qF "fault: halted" overflow.log 2>/dev/null && break
+  sleep 0.5
+done
+sleep 1
+kill -0 $overflow_qemu 2>/dev/null || fail "overflow build: QEMU ended by itself: a reset"
+kill $overflow_qemu && wait $overflow_qemu 2>/dev/null || true
+for line in "fault: the stack of task 1 ran into its guard page" "fault: halted"; do
+  grep -qF "$line" overflow.log || fail "overflow build: no '$line' on serial"
+done
+[ "$(grep -c "bare-metal kernel starting" overflow.log)" = 1 ] || fail "overflow build: restarted"
 echo "test-baremetal: passed"
