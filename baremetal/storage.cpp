@@ -62,6 +62,13 @@ uint8_t* file_make(const char* name, uint64_t bytes) {
 }
 
 void module_add(const boot_module& module) {
+  if (!module.name[0]) {
+    log_line(
+        "storage: a module of %u bytes has no name and is left out: GRUB passes only what "
+        "follows the path, so name it there (module2 /boot/wallpaper.tga wallpaper.tga)",
+        module.end - module.start);
+    return;
+  }
   uint8_t* content = file_make(module.name, module.end - module.start);
   if (!content) return;
   memcpy(content, reinterpret_cast<const void*>(module.start), module.end - module.start);
@@ -89,9 +96,9 @@ void wallpaper_make(uint16_t width, uint16_t height) {
   if (content) {
     storage_entry* file = file_find(STORAGE_WALLPAPER, sizeof STORAGE_WALLPAPER - 1);
     file->length = assets_wallpaper_write(content, row, width, height);
-    log_line("storage: the built-in wallpaper at %ux%u (the module's is %ux%u), %u bytes",
-             uint64_t(width), uint64_t(height), uint64_t(module_width), uint64_t(module_height),
-             file->length);
+    log_line(
+        "storage: the built-in wallpaper at %ux%u, %u bytes (no wallpaper module of that size)",
+        uint64_t(width), uint64_t(height), file->length);
   }
   if (row) memory_release_page(row, row_pages);
 }

@@ -1,6 +1,7 @@
-// Files for the system's storage load: the boot modules (QEMU's -initrd "a,b", GRUB's
-// `module2 /boot/wallpaper.tga`), each found by the last component of its path, and the built-in
-// wallpaper and cursor made at the screen's size for what the modules do not give.
+// Files for the system's storage load: the boot modules, each found by the last component of the
+// first word of its string (QEMU's -initrd "a,b" gives the paths; GRUB gives only what follows
+// the path, as in `module2 /boot/wallpaper.tga wallpaper.tga`), and the built-in wallpaper and
+// cursor made at the screen's size for what the modules do not give.
 #pragma once
 
 #include <cstdint>
