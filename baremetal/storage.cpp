@@ -1,7 +1,8 @@
 // The storage record and its load function over the boot modules and the built-in images. A file
 // lives in pages of its own behind the 512-byte header the storage contract puts before a file's
-// content: a module is copied there, and the built-in wallpaper and cursor (assets/) are made
-// there when no module fits the screen. Start reading at storage_init.
+// content: a module is copied there (the loader's copy stays reserved), and the built-in
+// wallpaper and cursor (assets/) are made there when no module fits the screen. Start reading at
+// storage_init.
 #include "baremetal/storage.h"
 
 #include <cstring>
