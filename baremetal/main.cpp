@@ -18,6 +18,7 @@
 #include "baremetal/serial.h"
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
+#include "baremetal/tss.h"
 #include "system/overlay.h"
 #include "tessera.h"
 
@@ -162,6 +163,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
     cpu_halt_forever();
   }
   table_fill(boot, options);
+  tss_init();
   interrupts_init();
   time_init(&table, options.clock);
   interrupts_route(IRQ_TIMER, time_tick);

@@ -95,17 +95,21 @@ bool step_byte(qemu_machine& machine, std::string& error) {
   return false;
 }
 
-// A binary PPM ("P6 W H 255", then RGB) of exactly width x height.
+// The size in a binary PPM's header ("P6 W H 255"), leaving the file at the first pixel.
+bool ppm_header(std::ifstream& file, unsigned* width, unsigned* height) {
+  std::string magic;
+  unsigned depth = 0;
+  if (!(file >> magic >> *width >> *height >> depth) || magic != "P6" || depth != 255) return false;
+  file.get();
+  return true;
+}
+
+// A binary PPM of exactly width x height.
 bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
               std::vector<uint32_t>& pixels) {
   std::ifstream file(path, std::ios::binary);
-  std::string magic;
-  unsigned w = 0, h = 0, depth = 0;
-  if (!(file >> magic >> w >> h >> depth) || magic != "P6" || w != width || h != height ||
-      depth != 255) {
-    return false;
-  }
-  file.get();
+  unsigned w = 0, h = 0;
+  if (!ppm_header(file, &w, &h) || w != width || h != height) return false;
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   if (!file.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()))) return false;
   pixels.resize(size_t(width) * height);
@@ -114,6 +118,11 @@ bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
         0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
   return true;
+}
+
+bool screendump(qemu_machine& machine, const std::string& path, std::string& error) {
+  return qmp_execute(machine,
+                     R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}", error);
 }
 
 bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, std::string& error) {
@@ -125,17 +134,6 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
     return false;
   }
   return qmp_execute(machine, R"({"execute":"qmp_capabilities"})", error);
-}
-
-// The display device's arguments; the standard VGA gets room for the largest screen,
-// 4096 x 4096 x 32 bits.
-std::vector<std::string> display_arguments(qemu_display_device display) {
-  static const std::vector<std::string> DISPLAY_ARGUMENTS[] = {
-      {"-vga", "std", "-global", "VGA.vgamem_mb=64"},
-      {"-vga", "virtio"},
-      {"-vga", "none", "-device", "bochs-display"},
-  };
-  return DISPLAY_ARGUMENTS[display];
 }
 
 // The kernel through QEMU's multiboot loader, with the options on its command line; or the GRUB
@@ -180,6 +178,26 @@ uint64_t qemu_now_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments) {
+  struct display_device {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  static const display_device devices[] = {
+      // room for the largest screen, 4096 x 4096 x 32 bits
+      {"std", {"-vga", "std", "-global", "VGA.vgamem_mb=64"}},
+      {"virtio", {"-vga", "virtio"}},
+      {"bochs", {"-vga", "none", "-device", "bochs-display,vgamem=64M"}},
+  };
+  for (const display_device& device : devices) {
+    if (display != device.name) continue;
+    if (arguments)
+      arguments->insert(arguments->end(), device.arguments.begin(), device.arguments.end());
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
   std::string options;  // each with a space before it
@@ -188,7 +206,7 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      config.ps2 ? "pc" : "pc,i8042=off",
+      config.ps2 ? config.machine : config.machine + ",i8042=off",
       "-accel",
       "tcg",
       "-m",
@@ -198,9 +216,9 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       "-no-reboot",
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
-  for (const auto& part : {display_arguments(config.display), boot_arguments(config, options)}) {
-    arguments.insert(arguments.end(), part.begin(), part.end());
-  }
+  qemu_display_arguments(config.display, &arguments);
+  std::vector<std::string> boot = boot_arguments(config, options);
+  arguments.insert(arguments.end(), boot.begin(), boot.end());
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});
@@ -258,14 +276,27 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error) {
   std::string path = machine.directory + "/screen.ppm";
-  if (!qmp_execute(machine, R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}",
-                   error)) {
-    return false;
-  }
+  if (!screendump(machine, path, error)) return false;
   if (ppm_read(path, width, height, pixels)) return true;
   error = "the screendump is not a " + std::to_string(width) + "x" + std::to_string(height) +
           " picture";
   return false;
+}
+
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height,
+                      std::string& error) {
+  std::string path = machine.directory + "/screen.ppm";
+  std::ifstream file;
+  unsigned w = 0, h = 0;
+  if (!screendump(machine, path, error)) return false;
+  file.open(path, std::ios::binary);
+  if (!ppm_header(file, &w, &h) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+    error = "the screendump is no picture";
+    return false;
+  }
+  *width = uint16_t(w);
+  *height = uint16_t(h);
+  return true;
 }
 
 void qemu_stop(qemu_machine& machine) {
