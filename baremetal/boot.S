@@ -247,9 +247,11 @@ interrupt_common:
         add $16, %rsp                    // vector and error code
         iretq
 
-// task_switch(from, to): saves the callee-saved registers, the flags and the vector state of the
-// running task on its stack, keeps its stack pointer in *from, and resumes `to` the same way.
-// Tasks switch only inside calls (the scheduler is cooperative), so nothing else needs saving.
+// task_switch(from, to): saves the callee-saved registers and the flags of the running task on
+// its stack, keeps its stack pointer in *from, and resumes `to` the same way. Tasks switch only
+// inside calls: a task that blocks is in one, and a preempted task is switched from its interrupt
+// handler, whose entry above has saved every other register and the SSE state on its stack
+// (switch_to in tasks.cpp saves the full vector state around the call).
         .global task_switch
 task_switch:
         pushfq

@@ -1,5 +1,6 @@
 // The devices the kernel drives: the screen (the boot loader's framebuffer or a Bochs display),
-// the PS/2 keyboard and mouse, the PIT and the CMOS clock. Each has a file of its own.
+// the PS/2 keyboard and mouse, the PIT, the local APIC's timer, the time-stamp counter and the
+// CMOS clock. Each has a file of its own.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,22 @@ bool display_init(kernel_interface* table, const boot_information& boot, uint16_
                   uint16_t height);
 
 // ps2.cpp: the 8042's keyboard (scan code set 1, translated) and mouse (relative packets, 1:1).
-// The pointer starts at the screen's top-left corner and stays on the screen.
-void ps2_init(kernel_interface* table);
+// The pointer starts at the screen's top-left corner and stays on the screen. The controller is
+// optional: false (and a line on serial) when there is none; every wait on it is bounded, so
+// finding that out takes well under 100 ms.
+bool ps2_init(kernel_interface* table);
 void ps2_interrupt();
 uint16_t ps2_key_read();
 
-// time.cpp: the PIT at 1000 Hz counts milliseconds in microtime; the CMOS clock gives time_rtc
-// unless `frozen_clock` (seconds since midnight, or -1) fixes the wall clock.
+// time.cpp: microtime counts milliseconds from the time-stamp counter (calibrated on the PIT at
+// boot, so reading it is exact at any moment); the local APIC's timer (or the PIT) interrupts
+// every millisecond while a program runs and once at the next deadline otherwise. The CMOS clock
+// gives time_rtc, and its update interrupt wakes the system at each second, unless `frozen_clock`
+// (seconds since midnight, or -1) fixes the wall clock.
 void time_init(kernel_interface* table, int32_t frozen_clock);
-void time_tick();
+void time_tick();                      // IRQ 0's vector: the APIC timer's or the PIT's
+void time_second();                    // IRQ 8
+uint64_t time_now();                   // brings microtime up to date and returns it
+void time_busy();                      // a tick every millisecond from now on
+void time_wake_at(uint64_t deadline);  // one interrupt at microtime `deadline` (or earlier)
 uint32_t time_rtc();

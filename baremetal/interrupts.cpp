@@ -131,4 +131,5 @@ extern "C" void interrupt_dispatch(interrupt_frame* frame) {
   if (irq_handlers[irq]) irq_handlers[irq]();
   if (irq >= 8) port_out8(PIC_SLAVE, PIC_END_OF_INTERRUPT);
   port_out8(PIC_MASTER, PIC_END_OF_INTERRUPT);
+  tasks_interrupted();  // after the end of interrupt: another task may run before this returns
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "baremetal/machine.h"
+#include "baremetal/preempt.h"
 #include "baremetal/serial.h"
 
 namespace {
@@ -191,7 +192,9 @@ bool memory_init(const boot_information& boot, uint64_t first_free, uint64_t* pa
   return true;
 }
 
+// The bitmap is every task's: its changes are not preempted.
 void* memory_alloc_page(uint64_t pages) {
+  const task_preempt_scope scope;
   if (pages == 0) return nullptr;
   uint64_t first = find_run(search_from, pages);
   if (!first) first = find_run(1, pages);
@@ -207,6 +210,7 @@ void* memory_alloc_page(uint64_t pages) {
 }
 
 uint64_t memory_release_page(void* address, uint64_t pages) {
+  const task_preempt_scope scope;
   uint64_t first = reinterpret_cast<uint64_t>(address) / PAGE_BYTES;
   bool in_use = reinterpret_cast<uint64_t>(address) % PAGE_BYTES == 0 && first &&
                 pages <= page_count && first <= page_count - pages;

@@ -16,7 +16,12 @@
 #  - the test build whose extra programs read address 0 and recurse without end reports each
 #    fault with its registers on serial (the recursion reaches its stack's guard page), ends only
 #    those tasks, and the system goes on composing frames without a reboot;
-#  - the build whose system task recurses without end reports it and halts, without a reboot.
+#  - the build whose system task recurses without end reports it and halts, without a reboot;
+#  - the same script through the GRUB image tessera.iso: on SeaBIOS, and on OVMF with the
+#    standard VGA and with virtio-vga (whose only screen is the framebuffer GRUB hands over);
+#  - a PC without a PS/2 controller (i8042=off) says so on serial and reaches its first frame;
+#  - the test build whose extra program computes forever (tests/baremetal/spin.script): the
+#    pointer drags its window, the debug window's seconds move on, and its close control ends it.
 # On a difference the pictures and a diff image are kept in build/test-baremetal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +37,7 @@ fail() {
 "$root/scripts/deps.sh" >/dev/null
 (cd "$root" && cmake --preset debug >/dev/null &&
   cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault \
-    tessera-kernel-overflow)
+    tessera-kernel-overflow tessera-kernel-spin tessera-iso)
 bin="$root/build/debug"
 tessera=("$bin/host/tessera" --frontend headless --clock 12:00:00)
 qemu=("$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel.elf"
@@ -54,6 +59,15 @@ same_outside() {
   local differ
   differ=$(compare -metric AE "masked-$a" "masked-$b" "diff-$name.png" 2>&1 || true)
   [ "$differ" = 0 ] || fail "$name: $differ pixels differ outside the masked boxes"
+}
+
+# The pixels of the area WxH+X+Y in two pictures: "same" or "differ" is wanted, else the message.
+area_compare() {
+  local wanted=$1 area=$2 a=$3 b=$4 message=$5 differ
+  differ=$(compare -metric AE <(convert "$a" -crop "$area" png:-) <(convert "$b" -crop "$area" png:-) \
+    null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then [ "$wanted" = same ] || fail "$message"; fi
+  if [ "$differ" != 0 ]; then [ "$wanted" = differ ] || fail "$message"; fi
 }
 
 "${tessera[@]}" --screenshot first-hosted.png
@@ -112,9 +126,9 @@ printf 'expect-pixel 0 0 0x00000000\n' >expect.script
 printf 'frames 20\n' >fault.script
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-fault.elf" \
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
-for line in "fault: vector 14 (page fault), error code 0x0, task 2" "rip 0x" "cr2 0x0" \
-  "r15 0x" "fault: ending task 2, the system goes on" "first frame composed" \
-  "fault: the stack of task 3 ran into its guard page" "fault: ending task 3, the system goes on"; do
+for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
+  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed" \
+  "fault: the stack of task 4 ran into its guard page" "fault: ending task 4, the system goes on"; do
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
@@ -134,4 +148,31 @@ for line in "fault: the stack of task 1 ran into its guard page" "fault: halted"
   grep -qF "$line" overflow.log || fail "overflow build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" overflow.log)" = 1 ] || fail "overflow build: restarted"
+
+# The same script through the GRUB image, which gets step and clock= through QEMU's fw_cfg.
+for machine in "bios std" "uefi std" "uefi virtio"; do
+  read -r firmware display <<<"$machine"
+  name="iso-$firmware-$display"
+  "$bin/baremetal/driver/tessera-qemu" --firmware "$firmware" --display "$display" \
+    --iso "$bin/baremetal/tessera.iso" --clock 12:00:00 --script "$script" --screenshot "$name.png" \
+    --serial "$name.log" || fail "$name: QEMU run failed"
+  same_outside script-hosted.png "$name.png" "$name" "$overlay_box" "$debug_figures"
+done
+
+"${qemu[@]}" --ps2 off --screenshot no-ps2.png --serial no-ps2.log || fail "no PS/2: QEMU run failed"
+for line in "ps2: no PS/2 controller" "first frame composed"; do
+  grep -qF "$line" no-ps2.log || fail "no PS/2: no '$line' on serial"
+done
+
+# The spin program starts after the first frame, as task 3, its window above the debug window.
+"$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-spin.elf" \
+  --script "$root/tests/baremetal/spin.script" --serial spin.log || fail "spin build: QEMU run failed"
+area_compare differ 202x102+661+593 spin-start.png spin-dragged.png \
+  "spin build: the pointer did not drag the window of the program that computes"
+area_compare differ 80x20+470+338 spin-dragged.png spin-later.png \
+  "spin build: the debug window's seconds stood still beside the program that computes"
+grep -qF "tasks: task 3 did not end when closed; the kernel ends it" spin.log ||
+  fail "spin build: closing its window did not end the program that computes"
+area_compare same 256x22+256+746 first-qemu.png spin-closed.png \
+  "spin build: the taskbar still has an entry for the program that was closed"
 echo "test-baremetal: passed"

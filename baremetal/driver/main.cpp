@@ -1,7 +1,12 @@
 // tessera-qemu: boots the bare-metal kernel in QEMU, as ./run --machine qemu does.
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
-//                [--display std|bochs] [--memory SIZE] [--machine-type pc|q35]
+//                [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] [--memory SIZE]
+//                [--machine-type pc|q35] [--ps2 on|off] [--monitor SOCKET]
+// --firmware boots the GRUB image (tessera.iso) with SeaBIOS or OVMF instead of giving the kernel
+// to QEMU's own loader; the screen is then the 1024x768 of the kernel's request to GRUB, and the
+// driver's kernel options (step, clock=) reach the kernel through QEMU's fw_cfg. --monitor gives a
+// live run a QMP socket at that path; --ps2 off removes the PS/2 controller, as on many new PCs.
 // With --script or --screenshot it runs headless and stepped, with the headless front end's
 // scripts and exit codes (0 done, 1 an expect-pixel line failed, 2 bad arguments, a bad or
 // unsupported script line, or QEMU failing; the kernel's serial output is shown then). Otherwise
@@ -29,6 +34,7 @@ struct driver_options {
   std::string script;
   std::string screenshot;
   int vnc_port = 5900;
+  std::string monitor;  // a live run's QMP socket, for measurements (scripts/measure-idle.sh)
   bool timing = false;
 };
 
@@ -36,9 +42,35 @@ int usage(const std::string& problem) {
   std::fprintf(stderr,
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
-               "[--timing] [--display std|bochs] [--memory SIZE] [--machine-type pc|q35]\n",
+               "[--timing] [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] "
+               "[--memory SIZE] [--machine-type pc|q35] [--ps2 on|off] [--monitor SOCKET]\n",
                problem.c_str());
   return 2;
+}
+
+// The options that pick one of a few words: the word's index in the list is the value.
+struct choice_option {
+  const char* name;
+  std::vector<std::string> words;
+  void (*set)(qemu_config&, size_t index);
+};
+const choice_option CHOICE_OPTIONS[] = {
+    {"--firmware",
+     {"bios", "uefi"},
+     [](qemu_config& c, size_t i) { c.firmware = qemu_firmware(QEMU_FIRMWARE_BIOS + i); }},
+    {"--ps2", {"on", "off"}, [](qemu_config& c, size_t i) { c.ps2 = i == 0; }},
+};
+
+bool choice_value(driver_options& options, const std::string& name, const std::string& value) {
+  for (const choice_option& option : CHOICE_OPTIONS) {
+    for (size_t i = 0; name == option.name && i < option.words.size(); i++) {
+      if (value == option.words[i]) {
+        option.set(options.qemu, i);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool name_is(const char* value, const char* name) {
@@ -57,8 +89,14 @@ bool option_value(driver_options& options, const std::string& name, const char* 
   unsigned w, h, port;
   char end;
   uint32_t seconds;
-  if (name == "--kernel")
+  if (choice_value(options, name, value))
+    return true;
+  else if (name == "--kernel")
     options.qemu.kernel = value;
+  else if (name == "--iso")
+    options.qemu.iso = value;
+  else if (name == "--monitor")
+    options.monitor = value;
   else if (name == "--script")
     options.script = value;
   else if (name == "--screenshot")
@@ -96,7 +134,15 @@ bool options_read(int argc, char** argv, driver_options& options, std::string& p
       return false;
     }
   }
-  if (options.qemu.kernel.empty()) problem = "--kernel is needed";
+  const qemu_config& q = options.qemu;
+  bool firmware = q.firmware != QEMU_FIRMWARE_NONE;
+  if (!firmware && q.kernel.empty()) problem = "--kernel is needed (or --firmware and --iso)";
+  if (firmware && q.iso.empty()) problem = "--firmware boots an image: --iso is needed";
+  if (!firmware && !q.iso.empty()) problem = "--iso is booted by a firmware: add --firmware";
+  if (firmware && (q.width != 1024 || q.height != 768)) {
+    problem =
+        "--size works with --kernel only: the image's GRUB sets the 1024x768 its kernel asks for";
+  }
   return problem.empty();
 }
 
@@ -165,8 +211,12 @@ int live(const driver_options& options) {
         options.vnc_port, options.vnc_port);
     std::fflush(stdout);
   }
-  pid_t pid = qemu_spawn(
-      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display));
+  std::vector<std::string> arguments =
+      qemu_arguments(options.qemu, window ? QEMU_WINDOW : QEMU_VNC, qemu_machine{}, vnc_display);
+  if (!options.monitor.empty()) {
+    arguments.insert(arguments.end(), {"-qmp", "unix:" + options.monitor + ",server=on,wait=off"});
+  }
+  pid_t pid = qemu_spawn(arguments);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) < 0) return 2;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2;

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "baremetal/fw_cfg.h"
+
 namespace {
 
 constexpr int CONNECT_WAIT_MS = 30000;  // QEMU starting up on a busy machine
@@ -134,6 +136,27 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
   return qmp_execute(machine, R"({"execute":"qmp_capabilities"})", error);
 }
 
+// The kernel through QEMU's multiboot loader, with the options on its command line; or the GRUB
+// image, whose command line is its grub.cfg's, with the options through fw_cfg.
+std::vector<std::string> boot_arguments(const qemu_config& config, const std::string& options) {
+  if (config.firmware == QEMU_FIRMWARE_NONE) {
+    return {"-kernel",
+            config.kernel,
+            "-initrd",
+            config.wallpaper + "," + config.cursor,
+            "-append",
+            "size=" + std::to_string(config.width) + "x" + std::to_string(config.height) + options};
+  }
+  std::vector<std::string> arguments = {"-cdrom", config.iso};
+  if (config.firmware == QEMU_FIRMWARE_UEFI)
+    arguments.insert(arguments.end(), {"-bios", QEMU_OVMF});
+  if (!options.empty()) {
+    arguments.insert(arguments.end(), {"-fw_cfg", std::string("name=") + FW_CFG_OPTIONS_FILE +
+                                                      ",string=" + options.substr(1)});
+  }
+  return arguments;
+}
+
 }  // namespace
 
 pid_t qemu_spawn(const std::vector<std::string>& arguments) {
@@ -163,6 +186,7 @@ bool qemu_display_arguments(const std::string& display, std::vector<std::string>
   static const display_device devices[] = {
       // room for the largest screen, 4096 x 4096 x 32 bits
       {"std", {"-vga", "std", "-global", "VGA.vgamem_mb=64"}},
+      {"virtio", {"-vga", "virtio"}},
       {"bochs", {"-vga", "none", "-device", "bochs-display,vgamem=64M"}},
   };
   for (const display_device& device : devices) {
@@ -176,12 +200,13 @@ bool qemu_display_arguments(const std::string& display, std::vector<std::string>
 
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
-  std::string append = "size=" + std::to_string(config.width) + "x" + std::to_string(config.height);
-  if (!config.clock.empty()) append += " clock=" + config.clock;
+  std::string options;  // each with a space before it
+  if (!config.clock.empty()) options += " clock=" + config.clock;
+  if (display == QEMU_STEPPED) options += " step";
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      config.machine,
+      config.ps2 ? config.machine : config.machine + ",i8042=off",
       "-accel",
       "tcg",
       "-m",
@@ -189,24 +214,20 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       "-nic",
       "none",
       "-no-reboot",
-      "-kernel",
-      config.kernel,
-      "-initrd",
-      config.wallpaper + "," + config.cursor,
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
   qemu_display_arguments(config.display, &arguments);
+  std::vector<std::string> boot = boot_arguments(config, options);
+  arguments.insert(arguments.end(), boot.begin(), boot.end());
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});
   }
   if (display == QEMU_STEPPED) {
-    append += " step";
     arguments.insert(arguments.end(),
                      {"-display", "none", "-serial", "unix:" + machine.directory + "/step.sock",
                       "-qmp", "unix:" + machine.directory + "/qmp.sock"});
   }
-  arguments.insert(arguments.end(), {"-append", append});
   return arguments;
 }
 

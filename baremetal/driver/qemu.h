@@ -10,8 +10,17 @@
 #include <string>
 #include <vector>
 
+// How the machine starts: the kernel through QEMU's own multiboot loader, or the GRUB image
+// through SeaBIOS or OVMF.
+enum qemu_firmware : uint8_t { QEMU_FIRMWARE_NONE, QEMU_FIRMWARE_BIOS, QEMU_FIRMWARE_UEFI };
+
+constexpr const char* QEMU_OVMF = "/usr/share/ovmf/OVMF.fd";  // Debian's ovmf package
+
 struct qemu_config {
   std::string kernel;  // the 32-bit ELF image
+  std::string iso;     // the GRUB image, booted with a firmware
+  qemu_firmware firmware = QEMU_FIRMWARE_NONE;
+  bool ps2 = true;  // false: a PC without a PS/2 controller (i8042=off)
   uint16_t width = 1024;
   uint16_t height = 768;
   std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
@@ -20,7 +29,10 @@ struct qemu_config {
   std::string serial_log;      // COM1; empty: the terminal
   std::string machine = "pc";  // QEMU's machine type: pc or q35
   std::string memory = "256M";
-  std::string display = "std";  // std (the standard VGA) or bochs (bochs-display)
+  // std (the standard VGA: Bochs registers and a PCI framebuffer), virtio (virtio-vga: for the
+  // kernel, only the framebuffer a firmware hands over), or bochs (bochs-display: its registers
+  // in BAR 2)
+  std::string display = "std";
 };
 
 // The display devices --display names, and the QEMU arguments of each; false for another name.
