@@ -96,7 +96,7 @@ uint64_t system_deadline() {
 // gone idle, so the driver sees each frame as it was. A task that keeps running past
 // STEP_SETTLE_LIMIT_MS is not waited for again: said once on serial.
 void step_sleep(uint64_t milliseconds) {
-  serial_put(SERIAL_COM2, 'F');
+  serial_put(SERIAL_COM2, SERIAL_STEP_FRAME);
   uint64_t give_up = time_now() + STEP_SETTLE_LIMIT_MS;
   for (;;) {
     task_sleep(milliseconds);

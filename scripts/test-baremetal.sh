@@ -64,8 +64,10 @@ same_outside() {
 # The pixels of the area WxH+X+Y in two pictures: "same" or "differ" is wanted, else the message.
 area_compare() {
   local wanted=$1 area=$2 a=$3 b=$4 message=$5 differ
-  differ=$(compare -metric AE <(convert "$a" -crop "$area" png:-) <(convert "$b" -crop "$area" png:-) \
-    null: 2>&1 || true)
+  convert "$a" -crop "$area" "area-a.png" && convert "$b" -crop "$area" "area-b.png" ||
+    fail "$message: cannot cut $area out of $a and $b"
+  differ=$(compare -metric AE area-a.png area-b.png null: 2>&1 || true)
+  [[ $differ =~ ^[0-9]+$ ]] || fail "$message: compare failed: $differ"
   if [ "$differ" = 0 ]; then [ "$wanted" = same ] || fail "$message"; fi
   if [ "$differ" != 0 ]; then [ "$wanted" = differ ] || fail "$message"; fi
 }

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "baremetal/fw_cfg.h"
+#include "baremetal/serial.h"
 
 namespace {
 
@@ -86,11 +87,18 @@ bool qmp_line(qemu_machine& machine, std::string& line) {
   }
 }
 
+// The kernel's next frame announcement; the firmware's console text on the same port is passed
+// over. The whole wait is bounded, however much text comes.
 bool step_byte(qemu_machine& machine, std::string& error) {
-  char byte;
-  if (readable_within(machine.step, FRAME_WAIT_MS) && read(machine.step, &byte, 1) == 1) {
-    return true;
+  uint64_t deadline = qemu_now_ms() + FRAME_WAIT_MS;
+  char byte = 0;
+  for (uint64_t now = qemu_now_ms(); byte != SERIAL_STEP_FRAME && now < deadline;
+       now = qemu_now_ms()) {
+    if (!readable_within(machine.step, int(deadline - now)) || read(machine.step, &byte, 1) != 1) {
+      break;
+    }
   }
+  if (byte == SERIAL_STEP_FRAME) return true;
   error = "the bare-metal kernel announced no frame (it stopped, faulted or QEMU ended)";
   return false;
 }
