@@ -79,7 +79,9 @@ bool bochs_screen(uint16_t width, uint16_t height, screen* s) {
   bochs_write(r, BOCHS_ENABLE, BOCHS_ENABLED_LINEAR);
   s->width = bochs_read(r, BOCHS_WIDTH);
   s->height = bochs_read(r, BOCHS_HEIGHT);
-  s->pitch = uint32_t(bochs_read(r, BOCHS_VIRTUAL_WIDTH)) * DISPLAY_BYTES_PER_PIXEL;
+  // bochs-display leaves the virtual width 0 until one is set: rows are then the width apart.
+  uint32_t virtual_width = bochs_read(r, BOCHS_VIRTUAL_WIDTH);
+  s->pitch = (virtual_width > s->width ? virtual_width : s->width) * DISPLAY_BYTES_PER_PIXEL;
   if (width % BOCHS_WIDTH_STEP && s->width == width - width % BOCHS_WIDTH_STEP) {
     log_line("display: %u is not a multiple of %u; the screen is %u wide", uint64_t(width),
              uint64_t(BOCHS_WIDTH_STEP), uint64_t(s->width));

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "baremetal/devices.h"
-#include "baremetal/input.h"
 #include "baremetal/fw_cfg.h"
+#include "baremetal/input.h"
 #include "baremetal/interrupts.h"
 #include "baremetal/machine.h"
 #include "baremetal/memory.h"
@@ -19,6 +19,7 @@
 #include "baremetal/serial.h"
 #include "baremetal/storage.h"
 #include "baremetal/tasks.h"
+#include "baremetal/tss.h"
 #include "baremetal/usb/usb.h"
 #include "system/overlay.h"
 #include "tessera.h"
@@ -97,7 +98,7 @@ uint64_t system_deadline() {
 // gone idle, so the driver sees each frame as it was. A task that keeps running past
 // STEP_SETTLE_LIMIT_MS is not waited for again: said once on serial.
 void step_sleep(uint64_t milliseconds) {
-  serial_put(SERIAL_COM2, 'F');
+  serial_put(SERIAL_COM2, SERIAL_STEP_FRAME);
   uint64_t give_up = time_now() + STEP_SETTLE_LIMIT_MS;
   for (;;) {
     task_sleep(milliseconds);
@@ -122,6 +123,9 @@ void system_sleep(uint64_t milliseconds) {
 }
 
 void system_task(uint64_t) {
+#ifdef BAREMETAL_SYSTEM_OVERFLOW_TEST
+  program_recurse_without_end();
+#endif
   system_entry(&table);
 }
 
@@ -164,6 +168,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info_address) {
     cpu_halt_forever();
   }
   table_fill(boot, options);
+  tss_init();
   interrupts_init();
   time_init(&table, options.clock);
   interrupts_route(IRQ_TIMER, time_tick);

@@ -18,12 +18,18 @@ static_assert(uint8_t(TASK_WAIT_MESSAGE) == uint8_t(CLIENT_WAIT_MESSAGE));
 static_assert(uint8_t(TASK_WAIT_ENDING) == uint8_t(CLIENT_WAIT_ENDING));
 static_assert(TASK_MESSAGE_BYTES == sizeof(client_message::raw));
 
-// The test builds' extra programs: one reads through a null pointer, one computes forever
+// The test builds' extra programs: one reads through a null pointer, one recurses without end
+// (each call keeps half a kilobyte on the stack, and is no tail call), and one computes forever
 // without waiting in a window that has a close control.
 [[maybe_unused]] void fault_main() {
   volatile uint64_t* nowhere = nullptr;
   log_line("fault test: reading address 0 now");
   (void)*nowhere;
+}
+uint64_t recurse(uint64_t depth) {
+  volatile uint8_t frame[512];
+  frame[0] = uint8_t(depth);
+  return depth == UINT64_MAX ? 0 : recurse(depth + 1) + frame[0];
 }
 constexpr char SPIN_INTERFACE[] = R"({"header": "Spin", "management": 1})";
 [[maybe_unused]] void spin_main() {
@@ -33,14 +39,16 @@ constexpr char SPIN_INTERFACE[] = R"({"header": "Spin", "management": 1})";
   for (uint64_t turns = 0;; turns++) asm volatile("" : "+r"(turns));  // not optimised away
 }
 #if defined(BAREMETAL_FAULT_TEST)
-constexpr app_program TEST_PROGRAMS[] = {{"fault", "reads through a null pointer", fault_main}};
+constexpr app_program TEST_PROGRAMS[] = {
+    {"fault", "reads through a null pointer", fault_main},
+    {"overflow", "recurses until its stack runs out", program_recurse_without_end}};
 #elif defined(BAREMETAL_SPIN_TEST)
 constexpr app_program TEST_PROGRAMS[] = {{"spin", "computes forever", spin_main}};
 #else
 constexpr std::span<const app_program> TEST_PROGRAMS;  // the regular build has none
 #endif
 
-// The programs that come with Tessera, and in a test build its program.
+// The programs that come with Tessera, and in a test build its programs.
 const app_program* program_find(std::string_view name) {
   for (auto programs :
        {std::span<const app_program>(APP_PROGRAMS), std::span<const app_program>(TEST_PROGRAMS)}) {
@@ -69,6 +77,11 @@ uint64_t program_start(const app_program& p) {
 }
 
 }  // namespace
+
+void program_recurse_without_end() {
+  log_line("fault test: recursing without end now");
+  recurse(0);
+}
 
 void programs_init(kernel_interface* kernel_table) {
   table = kernel_table;

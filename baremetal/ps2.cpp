@@ -19,7 +19,7 @@ constexpr uint8_t PS2_STATUS_ABSENT = 0xFF, MOUSE_ACKNOWLEDGE = 0xFA;
 constexpr uint64_t PS2_WAIT_MS = 10;  // a command's answer comes within a millisecond
 constexpr uint32_t PS2_DRAIN_LIMIT = 16;
 constexpr uint8_t PS2_CONFIG_INTERRUPTS = 0x03;  // keyboard and mouse interrupts
-constexpr uint8_t PS2_CONFIG_TRANSLATE = 0x40;   // set 1 scan codes, as scancodes.h reads them
+constexpr uint8_t PS2_CONFIG_TRANSLATE = 0x40;   // set 1 scan codes, as key_table.h reads them
 constexpr uint8_t MOUSE_DEFAULTS = 0xF6, MOUSE_STREAM = 0xF4;
 constexpr uint8_t MOUSE_PACKET_SYNC = 0x08, MOUSE_LEFT = 0x01, MOUSE_X_SIGN = 0x10,
                   MOUSE_Y_SIGN = 0x20;

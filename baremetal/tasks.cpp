@@ -1,6 +1,7 @@
 // Tasks and the preemptive scheduler (see tasks.h for what protects what). A task's pages hold,
-// from the bottom: its vector state, its thread-local block and its stack. Every function that
-// reads or changes the tasks runs with interrupts off. Start reading at task_block.
+// from the bottom: its vector state, its thread-local block, a guard page left unmapped (a stack
+// that overflows faults there instead of writing over the block) and its stack. Every function
+// that reads or changes the tasks runs with interrupts off. Start reading at task_block.
 #include "baremetal/tasks.h"
 
 #include <cstring>
@@ -108,10 +109,16 @@ task* pick_in_turn() {
   return nullptr;
 }
 
+// The unmapped page right below the stack.
+uint8_t* stack_guard(const task& t) {
+  return t.pages + (t.page_count - TASK_STACK_PAGES - 1) * PAGE_BYTES;
+}
+
 // Returns the pages of tasks that ended; never those of the running task.
 void reap() {
   for (task& t : tasks) {
     if (t.id && t.ended && &t != current) {
+      memory_guard(stack_guard(t), false);
       memory_release_page(t.pages, t.page_count);
       t.id = 0;
     }
@@ -254,7 +261,7 @@ uint64_t task_start(void (*entry)(uint64_t), uint64_t argument) {
   interrupts_off off;
   task* t = slot_free();
   uint64_t tls_pages = (tls_block_bytes() + 8 + PAGE_BYTES - 1) / PAGE_BYTES;
-  uint64_t page_count = 1 + tls_pages + TASK_STACK_PAGES;
+  uint64_t page_count = 1 + tls_pages + 1 + TASK_STACK_PAGES;
   uint8_t* pages = t ? static_cast<uint8_t*>(memory_alloc_page(page_count)) : nullptr;
   if (!pages) return 0;
   *t = task{};
@@ -263,6 +270,7 @@ uint64_t task_start(void (*entry)(uint64_t), uint64_t argument) {
   t->record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;
   t->pages = pages;
   t->page_count = page_count;
+  memory_guard(stack_guard(*t), true);
   t->vector_state = pages;
   vector_save(t->vector_state);  // the creator's control words: SIMD exceptions stay masked
   t->thread_pointer = thread_block_prepare(pages + PAGE_BYTES);
@@ -404,6 +412,14 @@ task_wait_result task_wait(uint8_t* message, uint64_t timeout_ms) {
   memcpy(message, t.mailbox[t.mail_head % TASK_MAILBOX_CAPACITY], TASK_MESSAGE_BYTES);
   t.mail_head++;
   return TASK_WAIT_MESSAGE;
+}
+
+uint64_t task_guard_owner(uint64_t address) {
+  for (const task& t : tasks) {
+    uint64_t guard = t.id ? reinterpret_cast<uint64_t>(stack_guard(t)) : 0;
+    if (guard && address - guard < PAGE_BYTES) return t.id;
+  }
+  return 0;
 }
 
 bool tasks_others_runnable() {

@@ -71,5 +71,8 @@ uint64_t task_close(uint64_t id);
 // The receiving side of the calling task's mailbox.
 task_wait_result task_wait(uint8_t* message, uint64_t timeout_ms);
 
+// The task whose stack's guard page holds `address`, or 0.
+uint64_t task_guard_owner(uint64_t address);
+
 // True when a task other than the calling one could run now.
 bool tasks_others_runnable();

@@ -22,6 +22,7 @@ constexpr uint32_t PIT_HZ = 1193182;
 constexpr uint32_t PIT_COUNTS_PER_MS = PIT_HZ / 1000;
 constexpr uint64_t PIT_LONGEST_MS = 0xFFFF / PIT_COUNTS_PER_MS;  // 54 ms: the 16-bit counter
 constexpr uint64_t CALIBRATE_MS = 10;
+constexpr uint32_t CALIBRATE_RUNS = 3;
 constexpr uint64_t CALIBRATE_POLLS = 100000000;    // a PIT that never ends its count: give up
 constexpr uint64_t TSC_FALLBACK_PER_MS = 1000000;  // 1 GHz, when the PIT did not answer
 
@@ -51,22 +52,33 @@ uint64_t apic_per_ms;
 uint64_t tsc_start, tsc_per_ms = TSC_FALLBACK_PER_MS;
 bool periodic;  // channel 0 ticks every millisecond; otherwise one count is under way
 
-// The TSC ticks while the PIT's channel 2 counts CALIBRATE_MS down, with the speaker off.
-void tsc_calibrate() {
-  uint8_t gate = port_in8(PIT_GATE);
-  port_out8(PIT_GATE, uint8_t((gate & ~PIT_SPEAKER) | PIT_GATE_ON));
+// The TSC ticks while the PIT's channel 2 counts CALIBRATE_MS down, with the speaker off; 0 when
+// the PIT never ends its count. The first reading comes before the count starts and the last
+// after it ended, so a pause of the CPU (a busy emulator's host) can only lengthen a measure:
+// the shortest of CALIBRATE_RUNS is kept.
+uint64_t tsc_measure() {
   port_out8(PIT_MODE, PIT_MODE_CALIBRATE);
   uint16_t count = uint16_t(CALIBRATE_MS * PIT_COUNTS_PER_MS);
   port_out8(PIT_CHANNEL_2, uint8_t(count));
-  port_out8(PIT_CHANNEL_2, uint8_t(count >> 8));
   uint64_t start = tsc_read();
-  uint64_t polls = 0;
-  while (!(port_in8(PIT_GATE) & PIT_CHANNEL_2_OUT) && ++polls < CALIBRATE_POLLS) {
+  port_out8(PIT_CHANNEL_2, uint8_t(count >> 8));  // the count starts with its high byte
+  for (uint64_t polls = 0; !(port_in8(PIT_GATE) & PIT_CHANNEL_2_OUT); polls++) {
+    if (polls == CALIBRATE_POLLS) return 0;
   }
-  uint64_t ticks = tsc_read() - start;
+  return tsc_read() - start;
+}
+
+void tsc_calibrate() {
+  uint8_t gate = port_in8(PIT_GATE);
+  port_out8(PIT_GATE, uint8_t((gate & ~PIT_SPEAKER) | PIT_GATE_ON));
+  uint64_t shortest = UINT64_MAX;
+  for (uint32_t run = 0; run < CALIBRATE_RUNS; run++) {
+    uint64_t ticks = tsc_measure();
+    if (ticks < shortest) shortest = ticks;
+  }
   port_out8(PIT_GATE, gate);
-  if (polls < CALIBRATE_POLLS && ticks >= CALIBRATE_MS) {
-    tsc_per_ms = ticks / CALIBRATE_MS;
+  if (shortest >= CALIBRATE_MS && shortest != UINT64_MAX) {
+    tsc_per_ms = shortest / CALIBRATE_MS;
   } else {
     log_line("time: the PIT did not count; microtime assumes a 1 GHz time-stamp counter");
   }
@@ -96,7 +108,8 @@ void apic_write(uint32_t offset, uint32_t value) {
 }
 
 // The PIC's interrupts keep coming through LINT0 (virtual wire); the timer counts down from its
-// largest count for CALIBRATE_MS of the time-stamp counter.
+// largest count for CALIBRATE_MS of the time-stamp counter, its end read once those have passed:
+// a pause can only add counts, so the fewest of CALIBRATE_RUNS are kept.
 void apic_start() {
   if (!(cpuid(1).edx & CPUID_APIC)) return;
   uint64_t base = msr_read(MSR_APIC_BASE);
@@ -108,11 +121,16 @@ void apic_start() {
   apic_write(APIC_LVT_LINT1, APIC_NMI);
   apic_write(APIC_DIVIDE, APIC_DIVIDE_16);
   apic_write(APIC_LVT_TIMER, APIC_TIMER_VECTOR);
-  apic_write(APIC_INITIAL, APIC_COUNT_MAX);
-  uint64_t end = tsc_read() + CALIBRATE_MS * tsc_per_ms;
-  while (tsc_read() < end) {
+  uint64_t fewest = UINT64_MAX;
+  for (uint32_t run = 0; run < CALIBRATE_RUNS; run++) {
+    apic_write(APIC_INITIAL, APIC_COUNT_MAX);
+    uint64_t end = tsc_read() + CALIBRATE_MS * tsc_per_ms;
+    while (tsc_read() < end) {
+    }
+    uint64_t counted = APIC_COUNT_MAX - apic[APIC_CURRENT / 4];
+    if (counted < fewest) fewest = counted;
   }
-  apic_per_ms = (APIC_COUNT_MAX - apic[APIC_CURRENT / 4]) / CALIBRATE_MS;
+  apic_per_ms = fewest / CALIBRATE_MS;
   apic_write(APIC_INITIAL, 0);
   if (apic_per_ms == 0) apic = nullptr;  // a timer that does not count: the PIT does the work
   log_line("time: the %s keeps the time (%u counts a millisecond)",

@@ -7,8 +7,16 @@
 #    live figures (its seconds follow each kernel's clock);
 #  - lines that cannot reach the bare-metal kernel (exec, clock) are refused with status 2, and a
 #    failed expect-pixel gives status 1, as on the headless front end;
-#  - the test build whose extra program reads address 0 reports the fault with its registers on
-#    serial, ends only that task, and the system goes on composing frames without a reboot;
+#  - the same script through bochs-display (registers in memory, no ports) and through q35 with
+#    8 GiB (whose free pages count the memory above 4 GiB) leaves the same screen too;
+#  - 64 MiB and 16 GiB boot to their first frame;
+#  - asked for 1366x768, the standard VGA gives 1360x768: the kernel says so, makes the built-in
+#    wallpaper at 1360x768 itself (the driver's module no longer fits), and the screen is the
+#    hosted kernel's at 1360x768;
+#  - the test build whose extra programs read address 0 and recurse without end reports each
+#    fault with its registers on serial (the recursion reaches its stack's guard page), ends only
+#    those tasks, and the system goes on composing frames without a reboot;
+#  - the build whose system task recurses without end reports it and halts, without a reboot;
 #  - the same script through the GRUB image tessera.iso: on SeaBIOS, and on OVMF with the
 #    standard VGA and with virtio-vga (whose only screen is the framebuffer GRUB hands over);
 #  - a PC without a PS/2 controller (i8042=off) says so on serial and reaches its first frame;
@@ -35,7 +43,7 @@ fail() {
 "$root/scripts/deps.sh" >/dev/null
 (cd "$root" && cmake --preset debug >/dev/null &&
   cmake --build --preset debug --target tessera tessera-qemu tessera-kernel tessera-kernel-fault \
-    tessera-kernel-spin tessera-iso)
+    tessera-kernel-overflow tessera-kernel-spin tessera-iso)
 bin="$root/build/debug"
 tessera=("$bin/host/tessera" --frontend headless --clock 12:00:00)
 qemu=("$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel.elf"
@@ -63,8 +71,10 @@ same_outside() {
 # The pixels of the area WxH+X+Y in two pictures: "same" or "differ" is wanted, else the message.
 area_compare() {
   local wanted=$1 area=$2 a=$3 b=$4 message=$5 differ
-  differ=$(compare -metric AE <(convert "$a" -crop "$area" png:-) <(convert "$b" -crop "$area" png:-) \
-    null: 2>&1 || true)
+  convert "$a" -crop "$area" "area-a.png" && convert "$b" -crop "$area" "area-b.png" ||
+    fail "$message: cannot cut $area out of $a and $b"
+  differ=$(compare -metric AE area-a.png area-b.png null: 2>&1 || true)
+  [[ $differ =~ ^[0-9]+$ ]] || fail "$message: compare failed: $differ"
   if [ "$differ" = 0 ]; then [ "$wanted" = same ] || fail "$message"; fi
   if [ "$differ" != 0 ]; then [ "$wanted" = differ ] || fail "$message"; fi
 }
@@ -78,6 +88,31 @@ script="$root/tests/baremetal/desktop.script"
 "${qemu[@]}" --script "$script" --screenshot script-qemu.png --serial script.log ||
   fail "script: QEMU run failed (status $?)"
 same_outside script-hosted.png script-qemu.png script "$overlay_box" "$debug_figures"
+
+# Other display devices and machines, the same script and the same screen.
+"${qemu[@]}" --display bochs --script "$script" --screenshot bochs-qemu.png --serial bochs.log ||
+  fail "bochs-display: QEMU run failed (status $?)"
+grep -q "display: bochs-display, registers at" bochs.log || fail "bochs-display: not found on PCI"
+same_outside script-hosted.png bochs-qemu.png bochs "$overlay_box" "$debug_figures"
+"${qemu[@]}" --machine-type q35 --memory 8G --script "$script" --screenshot q35-qemu.png \
+  --serial q35.log || fail "q35 with 8 GiB: QEMU run failed (status $?)"
+same_outside script-hosted.png q35-qemu.png q35 "$overlay_box" "$debug_figures"
+free=$(sed -n 's/.*memory: \([0-9]*\) pages free.*/\1/p' q35.log)
+[ "${free:-0}" -gt 1048576 ] || fail "q35 with 8 GiB: only ${free:-no} pages free, none above 4 GiB"
+for size in 64M 16G; do
+  "${qemu[@]}" --memory $size --screenshot "memory-$size.png" --serial "memory-$size.log" ||
+    fail "-m $size: no first frame (status $?)"
+done
+
+# A width the standard VGA rounds down: the run goes on at the real size, with its own wallpaper.
+"${tessera[@]}" --size 1360x768 --screenshot rounded-hosted.png
+"${qemu[@]}" --size 1366x768 --screenshot rounded-qemu.png --serial rounded.log ||
+  fail "1366x768: QEMU run failed (status $?)"
+grep -q "1366 is not a multiple of 8; the screen is 1360 wide" rounded.log ||
+  fail "1366x768: the rounded width is not reported"
+grep -q "storage: the built-in wallpaper at 1360x768" rounded.log ||
+  fail "1366x768: the kernel made no wallpaper at the real size"
+same_outside rounded-hosted.png rounded-qemu.png rounded "$overlay_box"
 
 # Every program that comes with Tessera starts on bare metal too: "run hello" in the console.
 printf 'frames 1\nkey 92\nframes 3\n' >run.script
@@ -101,10 +136,28 @@ printf 'frames 20\n' >fault.script
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-fault.elf" \
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
 for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
-  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed"; do
+  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed" \
+  "fault: the stack of task 4 ran into its guard page" "fault: ending task 4, the system goes on"; do
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
+# The system's own overflow: the report, then a halt; QEMU (with -no-reboot) is still running a
+# second after the halt was reported, so the CPU did not reset.
+qemu-system-x86_64 -machine pc -accel tcg -m 256M -display none -nic none -no-reboot \
+  -kernel "$bin/baremetal/tessera-kernel-overflow.elf" -serial file:overflow.log 2>/dev/null &
+overflow_qemu=$!
+for _ in $(seq 60); do
+  grep -qF "fault: halted" overflow.log 2>/dev/null && break
+  sleep 0.5
+done
+sleep 1
+kill -0 $overflow_qemu 2>/dev/null || fail "overflow build: QEMU ended by itself: a reset"
+kill $overflow_qemu && wait $overflow_qemu 2>/dev/null || true
+for line in "fault: the stack of task 1 ran into its guard page" "fault: halted"; do
+  grep -qF "$line" overflow.log || fail "overflow build: no '$line' on serial"
+done
+[ "$(grep -c "bare-metal kernel starting" overflow.log)" = 1 ] || fail "overflow build: restarted"
+
 # The same script through the GRUB image, which gets step and clock= through QEMU's fw_cfg.
 for machine in "bios std" "uefi std" "uefi virtio"; do
   read -r firmware display <<<"$machine"

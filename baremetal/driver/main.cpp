@@ -2,8 +2,8 @@
 //   tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]
 //                [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]
 //                [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] [--memory SIZE]
-//                [--ps2 on|off] [--monitor SOCKET] [--input ps2|usb] [--pointer mouse|tablet]
-//                [--hold CODE:MS] [--plug DEVICE]
+//                [--machine-type pc|q35] [--ps2 on|off] [--monitor SOCKET] [--input ps2|usb]
+//                [--pointer mouse|tablet] [--hold CODE:MS] [--plug DEVICE]
 // --firmware boots the GRUB image (tessera.iso) with SeaBIOS or OVMF instead of giving the kernel
 // to QEMU's own loader; the screen is then the 1024x768 of the kernel's request to GRUB, and the
 // driver's kernel options (step, clock=) reach the kernel through QEMU's fw_cfg. --monitor gives a
@@ -28,10 +28,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/files.h"
 #include "baremetal/driver/qemu.h"
 #include "baremetal/driver/script_run.h"
 #include "hosted/clock.h"
-#include "tools/assets/assets.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ int usage(const std::string& problem) {
                "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
                "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
                "[--timing] [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] "
-               "[--memory SIZE] [--ps2 on|off] [--monitor SOCKET] [--input ps2|usb] "
-               "[--pointer mouse|tablet] [--hold CODE:MS] [--plug DEVICE]\n",
+               "[--memory SIZE] [--machine-type pc|q35] [--ps2 on|off] [--monitor SOCKET] "
+               "[--input ps2|usb] [--pointer mouse|tablet] [--hold CODE:MS] [--plug DEVICE]\n",
                problem.c_str());
   return 2;
 }
@@ -66,9 +66,6 @@ const choice_option CHOICE_OPTIONS[] = {
     {"--firmware",
      {"bios", "uefi"},
      [](qemu_config& c, size_t i) { c.firmware = qemu_firmware(QEMU_FIRMWARE_BIOS + i); }},
-    {"--display",
-     {"std", "virtio", "bochs"},
-     [](qemu_config& c, size_t i) { c.display = qemu_display_device(i); }},
     {"--ps2", {"on", "off"}, [](qemu_config& c, size_t i) { c.ps2 = i == 0; }},
 };
 
@@ -84,13 +81,16 @@ bool choice_value(driver_options& options, const std::string& name, const std::s
   return false;
 }
 
-// QEMU's sizes: a number of mebibytes (M) or gibibytes (G), from 64M to 64G.
-bool memory_valid(const char* value) {
-  unsigned amount;
+bool name_is(const char* value, const char* name) {
+  return std::strcmp(value, name) == 0;
+}
+
+// A memory size QEMU's -m takes: 32M to 65536M, or 1G to 64G.
+bool memory_size_valid(const char* value) {
+  unsigned size;
   char unit, end;
-  if (std::sscanf(value, "%u%c%c", &amount, &unit, &end) != 2) return false;
-  return (unit == 'M' && amount >= 64 && amount <= 65536) ||
-         (unit == 'G' && amount >= 1 && amount <= 64);
+  if (std::sscanf(value, "%u%c%c", &size, &unit, &end) != 2) return false;
+  return (unit == 'M' && size >= 32 && size <= 65536) || (unit == 'G' && size >= 1 && size <= 64);
 }
 
 bool option_value(driver_options& options, const std::string& name, const char* value) {
@@ -105,8 +105,6 @@ bool option_value(driver_options& options, const std::string& name, const char* 
     options.qemu.iso = value;
   else if (name == "--monitor")
     options.monitor = value;
-  else if (name == "--memory" && memory_valid(value))
-    options.qemu.memory = value;
   else if (name == "--script")
     options.script = value;
   else if (name == "--screenshot")
@@ -131,6 +129,12 @@ bool option_value(driver_options& options, const std::string& name, const char* 
            h >= 200 && w <= 4096 && h <= 4096) {
     options.qemu.width = uint16_t(w);
     options.qemu.height = uint16_t(h);
+  } else if (name == "--memory" && memory_size_valid(value)) {
+    options.qemu.memory = value;
+  } else if (name == "--machine-type" && (name_is(value, "pc") || name_is(value, "q35"))) {
+    options.qemu.machine = value;
+  } else if (name == "--display" && qemu_display_arguments(value, nullptr)) {
+    options.qemu.display = value;
   } else if (name == "--vnc-port" && std::sscanf(value, "%u%c", &port, &end) == 1 && port >= 5900 &&
              port < 6000) {
     options.vnc_port = int(port);
@@ -202,7 +206,11 @@ int headless(const driver_options& options) {
       std::fprintf(stderr, "tessera-qemu: first frame %llu ms after QEMU started\n",
                    static_cast<unsigned long long>(qemu_now_ms() - machine.started_ms));
     }
-    status = script_run(script, machine, options.qemu, options.extras);
+    if (!qemu_screen_size(machine, &width, &height, error)) {
+      std::fprintf(stderr, "tessera-qemu: %s\n", error.c_str());
+    } else {
+      status = script_run(script, machine, width, height, options.qemu, options.extras);
+    }
     if (status == 0 && !options.screenshot.empty() &&
         !screen_write(machine, width, height, options.screenshot)) {
       status = 2;

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "baremetal/fw_cfg.h"
+#include "baremetal/serial.h"
 
 namespace {
 
@@ -86,26 +87,37 @@ bool qmp_line(qemu_machine& machine, std::string& line) {
   }
 }
 
+// The kernel's next frame announcement; the firmware's console text on the same port is passed
+// over. The whole wait is bounded, however much text comes.
 bool step_byte(qemu_machine& machine, std::string& error) {
-  char byte;
-  if (readable_within(machine.step, FRAME_WAIT_MS) && read(machine.step, &byte, 1) == 1) {
-    return true;
+  uint64_t deadline = qemu_now_ms() + FRAME_WAIT_MS;
+  char byte = 0;
+  for (uint64_t now = qemu_now_ms(); byte != SERIAL_STEP_FRAME && now < deadline;
+       now = qemu_now_ms()) {
+    if (!readable_within(machine.step, int(deadline - now)) || read(machine.step, &byte, 1) != 1) {
+      break;
+    }
   }
+  if (byte == SERIAL_STEP_FRAME) return true;
   error = "the bare-metal kernel announced no frame (it stopped, faulted or QEMU ended)";
   return false;
 }
 
-// A binary PPM ("P6 W H 255", then RGB) of exactly width x height.
+// The size in a binary PPM's header ("P6 W H 255"), leaving the file at the first pixel.
+bool ppm_header(std::ifstream& file, unsigned* width, unsigned* height) {
+  std::string magic;
+  unsigned depth = 0;
+  if (!(file >> magic >> *width >> *height >> depth) || magic != "P6" || depth != 255) return false;
+  file.get();
+  return true;
+}
+
+// A binary PPM of exactly width x height.
 bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
               std::vector<uint32_t>& pixels) {
   std::ifstream file(path, std::ios::binary);
-  std::string magic;
-  unsigned w = 0, h = 0, depth = 0;
-  if (!(file >> magic >> w >> h >> depth) || magic != "P6" || w != width || h != height ||
-      depth != 255) {
-    return false;
-  }
-  file.get();
+  unsigned w = 0, h = 0;
+  if (!ppm_header(file, &w, &h) || w != width || h != height) return false;
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   if (!file.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()))) return false;
   pixels.resize(size_t(width) * height);
@@ -114,6 +126,11 @@ bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
         0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
   return true;
+}
+
+bool screendump(qemu_machine& machine, const std::string& path, std::string& error) {
+  return qmp_execute(machine,
+                     R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}", error);
 }
 
 bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, std::string& error) {
@@ -125,17 +142,6 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
     return false;
   }
   return qmp_execute(machine, R"({"execute":"qmp_capabilities"})", error);
-}
-
-// The display device's arguments; the standard VGA gets room for the largest screen,
-// 4096 x 4096 x 32 bits.
-std::vector<std::string> display_arguments(qemu_display_device display) {
-  static const std::vector<std::string> DISPLAY_ARGUMENTS[] = {
-      {"-vga", "std", "-global", "VGA.vgamem_mb=64"},
-      {"-vga", "virtio"},
-      {"-vga", "none", "-device", "bochs-display"},
-  };
-  return DISPLAY_ARGUMENTS[display];
 }
 
 // The xHCI controller with the USB input devices asked for, on its bus xhci.0 (where --plug adds
@@ -193,6 +199,26 @@ uint64_t qemu_now_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments) {
+  struct display_device {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  static const display_device devices[] = {
+      // room for the largest screen, 4096 x 4096 x 32 bits
+      {"std", {"-vga", "std", "-global", "VGA.vgamem_mb=64"}},
+      {"virtio", {"-vga", "virtio"}},
+      {"bochs", {"-vga", "none", "-device", "bochs-display,vgamem=64M"}},
+  };
+  for (const display_device& device : devices) {
+    if (display != device.name) continue;
+    if (arguments)
+      arguments->insert(arguments->end(), device.arguments.begin(), device.arguments.end());
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
   std::string options;  // each with a space before it
@@ -201,7 +227,7 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      config.ps2 && !config.usb ? "pc" : "pc,i8042=off",
+      config.ps2 && !config.usb ? config.machine : config.machine + ",i8042=off",
       "-accel",
       "tcg",
       "-m",
@@ -211,8 +237,8 @@ std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display 
       "-no-reboot",
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
-  for (const auto& part : {display_arguments(config.display), usb_arguments(config),
-                           boot_arguments(config, options)}) {
+  qemu_display_arguments(config.display, &arguments);
+  for (const auto& part : {usb_arguments(config), boot_arguments(config, options)}) {
     arguments.insert(arguments.end(), part.begin(), part.end());
   }
   if (display == QEMU_VNC) {
@@ -272,14 +298,27 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error) {
   std::string path = machine.directory + "/screen.ppm";
-  if (!qmp_execute(machine, R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}",
-                   error)) {
-    return false;
-  }
+  if (!screendump(machine, path, error)) return false;
   if (ppm_read(path, width, height, pixels)) return true;
   error = "the screendump is not a " + std::to_string(width) + "x" + std::to_string(height) +
           " picture";
   return false;
+}
+
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height,
+                      std::string& error) {
+  std::string path = machine.directory + "/screen.ppm";
+  std::ifstream file;
+  unsigned w = 0, h = 0;
+  if (!screendump(machine, path, error)) return false;
+  file.open(path, std::ios::binary);
+  if (!ppm_header(file, &w, &h) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+    error = "the screendump is no picture";
+    return false;
+  }
+  *width = uint16_t(w);
+  *height = uint16_t(h);
+  return true;
 }
 
 void qemu_stop(qemu_machine& machine) {

@@ -239,10 +239,9 @@ bool plug(qemu_machine& machine, const std::string& driver, bool add) {
   return qmp_execute(machine, command, error) || failed(error) == 0;
 }
 
-int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config,
-               const script_extras& extras) {
-  run_state state{machine,    config.width,  config.height, script.file,
-                  config.usb, config.tablet, extras};
+int script_run(const host_script& script, qemu_machine& machine, uint16_t width, uint16_t height,
+               const qemu_config& config, const script_extras& extras) {
+  run_state state{machine, width, height, script.file, config.usb, config.tablet, extras};
   int devices = (config.usb ? 2 : 0) + (config.tablet ? 1 : 0);
   if (devices && !usb_devices_wait(config.serial_log, devices)) return 2;
   if (!extras.plug.empty() &&

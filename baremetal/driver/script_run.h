@@ -26,8 +26,8 @@ constexpr int SCRIPT_UNPLUG_FRAMES = 10;
 
 // 0 when every line ran, 1 when an expect-pixel line failed, 2 when QEMU failed or a file could
 // not be written (with a line on stderr).
-int script_run(const host_script& script, qemu_machine& machine, const qemu_config& config,
-               const script_extras& extras);
+int script_run(const host_script& script, qemu_machine& machine, uint16_t width, uint16_t height,
+               const qemu_config& config, const script_extras& extras);
 
 // Writes the screen as PNG; false (with a line on stderr) on failure.
 bool screen_write(qemu_machine& machine, uint16_t width, uint16_t height, const std::string& path);
