@@ -259,12 +259,18 @@ void key_type(uint16_t code) {
   input_key_push(code);
 }
 
+// Repeats that came due before the report are typed first, so a release that the task takes a
+// little late still ends the repeat where the key came up.
 bool keyboard_report(usb_device* d, uint32_t length) {
+  uint64_t now = usb_now();
+  device_repeat(d, now);
   hid_typed typed;
-  if (!hid_keyboard_report(&d->keyboard, d->report_buffer, length, usb_now(), &typed)) {
-    return false;
-  }
+  if (!hid_keyboard_report(&d->keyboard, d->report_buffer, length, now, &typed)) return false;
   for (uint32_t i = 0; i < typed.count; i++) key_type(typed.codes[i]);
+  if (typed.stopped_repeats) {
+    log_line("usb: a key held %u ms repeated %u times", typed.stopped_held_ms,
+             uint64_t(typed.stopped_repeats));
+  }
   input_move_key(d->slot, hid_keyboard_alt(d->keyboard));
   return true;
 }

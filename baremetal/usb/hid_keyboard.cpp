@@ -22,11 +22,19 @@ uint16_t code_of(const hid_keyboard& keyboard, uint8_t usage) {
   return key_table_code(key_table_usb(usage), keyboard.modifiers & MODIFIER_SHIFT);
 }
 
+void repeat_stop(hid_keyboard* keyboard, uint64_t now, hid_typed* typed) {
+  if (keyboard->repeat_usage && keyboard->repeats) {
+    typed->stopped_repeats = keyboard->repeats;
+    typed->stopped_held_ms = now - keyboard->pressed_at;
+  }
+  keyboard->repeat_usage = 0;
+}
+
 }  // namespace
 
 bool hid_keyboard_report(hid_keyboard* keyboard, const uint8_t* report, uint32_t length,
                          uint64_t now, hid_typed* typed) {
-  typed->count = 0;
+  *typed = hid_typed{};
   if (length < HID_BOOT_KEYBOARD_BYTES) return false;
   const uint8_t* usages = report + 2;
   if (usages[0] == USAGE_ROLLOVER) return true;
@@ -37,11 +45,14 @@ bool hid_keyboard_report(hid_keyboard* keyboard, const uint8_t* report, uint32_t
     uint16_t code = code_of(*keyboard, usage);
     if (code == KEY_NONE) continue;
     typed->codes[typed->count++] = code;
+    repeat_stop(keyboard, now, typed);
     keyboard->repeat_usage = usage;
     keyboard->repeat_at = now + HID_REPEAT_DELAY_MS;
+    keyboard->pressed_at = now;
+    keyboard->repeats = 0;
   }
   if (keyboard->repeat_usage && !contains(usages, keyboard->repeat_usage)) {
-    keyboard->repeat_usage = 0;
+    repeat_stop(keyboard, now, typed);
   }
   for (uint32_t i = 0; i < HID_BOOT_KEYS; i++) keyboard->held[i] = usages[i];
   return true;
@@ -51,6 +62,7 @@ uint16_t hid_keyboard_repeat(hid_keyboard* keyboard, uint64_t now) {
   if (!keyboard->repeat_usage || now < keyboard->repeat_at) return KEY_NONE;
   bool late = now - keyboard->repeat_at > REPEAT_LATE_MS;
   keyboard->repeat_at = (late ? now : keyboard->repeat_at) + HID_REPEAT_INTERVAL_MS;
+  keyboard->repeats++;
   return code_of(*keyboard, keyboard->repeat_usage);
 }
 

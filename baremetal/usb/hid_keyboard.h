@@ -17,12 +17,18 @@ struct hid_keyboard {
   uint8_t held[HID_BOOT_KEYS];  // the usages of the last report
   uint8_t repeat_usage;         // 0: nothing repeats
   uint64_t repeat_at;           // when it types next
+  uint64_t pressed_at;          // when the repeating key went down
+  uint32_t repeats;             // how often it typed itself again so far
 };
 
-// The key codes one report typed, in the order of its usages.
+// The key codes one report typed, in the order of its usages; and when the report ended a key's
+// repeat (its release, or another key's press), how long that key was held and how often it
+// repeated (0: no repeat ended).
 struct hid_typed {
   uint16_t codes[HID_BOOT_KEYS];
   uint32_t count;
+  uint32_t stopped_repeats;
+  uint64_t stopped_held_ms;
 };
 
 // Takes one report at `now` (milliseconds); false when it is too short to be a boot report. A

@@ -76,7 +76,11 @@ TEST(HidKeyboard, HeldKeyRepeatsAfterTheDelayAtTheRate) {
   feed(held, {0, {A}, {'a'}}, 0);
   // Held a second: one at 500 ms, then every 33 ms up to 995 ms.
   EXPECT_EQ(repeats_until(held, 999), 16);
-  feed(held, {0, {}, {}}, 1000);
+  uint8_t release[8] = {};
+  hid_typed typed;
+  ASSERT_TRUE(hid_keyboard_report(&held, release, 8, 1000, &typed));
+  EXPECT_EQ(typed.stopped_repeats, 16u);
+  EXPECT_EQ(typed.stopped_held_ms, 1000u);
   EXPECT_EQ(hid_keyboard_next_repeat(held), UINT64_MAX);
   EXPECT_EQ(hid_keyboard_repeat(&held, 5000), KEY_NONE) << "released keys stop repeating";
 }
@@ -89,8 +93,12 @@ TEST(HidKeyboard, RepeatFollowsTheLastKeyAndShift) {
   EXPECT_EQ(hid_keyboard_repeat(&keyboard, 600), 'b');
   feed(keyboard, {SHIFT, {A, B}, {}}, 610);
   EXPECT_EQ(hid_keyboard_repeat(&keyboard, 633), 'B');
-  feed(keyboard, {0, {A}, {}}, 640);
+  uint8_t only_a[8] = {0, 0, A};
+  hid_typed typed;
+  ASSERT_TRUE(hid_keyboard_report(&keyboard, only_a, 8, 640, &typed));
   EXPECT_EQ(hid_keyboard_repeat(&keyboard, 5000), KEY_NONE) << "the repeating key was released";
+  EXPECT_EQ(typed.stopped_repeats, 2u) << "b at 600 and 633";
+  EXPECT_EQ(typed.stopped_held_ms, 540u);
 }
 
 TEST(HidKeyboard, ALateCallerGetsOneRepeatNotABurst) {
