@@ -144,6 +144,8 @@ uint8_t from_bcd(uint8_t value, bool binary) {
 
 }  // namespace
 
+uint64_t time_interrupt_count;
+
 void time_init(kernel_interface* kernel_table, int32_t frozen_clock) {
   table = kernel_table;
   frozen = frozen_clock;
@@ -167,10 +169,12 @@ uint64_t time_now() {
 
 void time_tick() {
   if (apic) apic_write(APIC_EOI, 0);
+  time_interrupt_count++;
   time_now();
 }
 
 void time_second() {
+  time_interrupt_count++;
   cmos_read(CMOS_STATUS_C);
   task_wake_system();
 }
