@@ -111,7 +111,10 @@ void apic_write(uint32_t offset, uint32_t value) {
 // largest count for CALIBRATE_MS of the time-stamp counter, its end read once those have passed:
 // a pause can only add counts, so the fewest of CALIBRATE_RUNS are kept.
 void apic_start() {
-  if (!(cpuid(1).edx & CPUID_APIC)) return;
+  if (!(cpuid(1).edx & CPUID_APIC)) {
+    log_line("time: no local APIC; the PIT keeps the time");
+    return;
+  }
   uint64_t base = msr_read(MSR_APIC_BASE);
   msr_write(MSR_APIC_BASE, base | APIC_BASE_ENABLE);
   apic = static_cast<volatile uint32_t*>(
