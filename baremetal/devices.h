@@ -29,6 +29,9 @@ void ps2_interrupt();
 // gives time_rtc, and its update interrupt wakes the system at each second, unless `frozen_clock`
 // (seconds since midnight, or -1) fixes the wall clock.
 void time_init(kernel_interface* table, int32_t frozen_clock);
+// Every timer and clock interrupt so far, for scripts/measure-idle.sh, which reads it from the
+// guest's memory by its symbol.
+extern "C" uint64_t time_interrupt_count;
 void time_tick();                      // IRQ 0's vector: the APIC timer's or the PIT's
 void time_second();                    // IRQ 8
 uint64_t time_now();                   // brings microtime up to date and returns it

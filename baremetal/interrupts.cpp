@@ -96,7 +96,7 @@ void fault_handle(const interrupt_frame* frame) {
   fault_report(frame);
   if (task_is_program() && __atomic_load_n(&object_lock, __ATOMIC_ACQUIRE) == 0) {
     log_line("fault: ending task %u, the system goes on", task_id_current());
-    task_exit();
+    task_exit_from_fault();
   }
   log_line("fault: halted (the fault is in the kernel or the system, or the object lock is held)");
   cpu_halt_forever();

@@ -303,6 +303,12 @@ void task_exit() {
   cpu_halt_forever();
 }
 
+void task_exit_from_fault() {
+  uint64_t top = reinterpret_cast<uint64_t>(current->pages + current->page_count * PAGE_BYTES);
+  asm volatile("mov %0, %%rsp; call task_exit" : : "r"(top) : "memory");
+  __builtin_unreachable();
+}
+
 bool task_is_program() {
   return current != &boot_task && current->id != TASK_SYSTEM;
 }

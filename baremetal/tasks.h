@@ -44,6 +44,11 @@ uint64_t task_start(void (*entry)(uint64_t), uint64_t argument);
 
 // The calling task ends: the system's release hook runs for it, its pages go back.
 extern "C" [[noreturn]] void task_exit();
+// The same from a fault's handler. The page fault, double fault and NMI run on interrupt stacks of
+// their own, which the next such fault, in another task, starts again from the top; so the ending
+// (whose release hook runs with interrupts on, and may be preempted) goes on at the top of the
+// task's own stack instead, whose contents are no longer needed.
+[[noreturn]] void task_exit_from_fault();
 bool task_is_program();  // the calling task is a program's (not the system's)
 task_heap* task_heap_current();
 

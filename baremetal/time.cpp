@@ -111,7 +111,10 @@ void apic_write(uint32_t offset, uint32_t value) {
 // largest count for CALIBRATE_MS of the time-stamp counter, its end read once those have passed:
 // a pause can only add counts, so the fewest of CALIBRATE_RUNS are kept.
 void apic_start() {
-  if (!(cpuid(1).edx & CPUID_APIC)) return;
+  if (!(cpuid(1).edx & CPUID_APIC)) {
+    log_line("time: no local APIC; the PIT keeps the time");
+    return;
+  }
   uint64_t base = msr_read(MSR_APIC_BASE);
   msr_write(MSR_APIC_BASE, base | APIC_BASE_ENABLE);
   apic = static_cast<volatile uint32_t*>(
@@ -144,6 +147,8 @@ uint8_t from_bcd(uint8_t value, bool binary) {
 
 }  // namespace
 
+uint64_t time_interrupt_count;
+
 void time_init(kernel_interface* kernel_table, int32_t frozen_clock) {
   table = kernel_table;
   frozen = frozen_clock;
@@ -167,10 +172,12 @@ uint64_t time_now() {
 
 void time_tick() {
   if (apic) apic_write(APIC_EOI, 0);
+  time_interrupt_count++;
   time_now();
 }
 
 void time_second() {
+  time_interrupt_count++;
   cmos_read(CMOS_STATUS_C);
   task_wake_system();
 }

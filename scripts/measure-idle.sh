@@ -9,7 +9,8 @@
 # and for vnc the viewer's: from sending a move to the start of the update that follows it.
 # The qemu mode boots the bare-metal kernel (release build) with tessera-qemu, serving VNC that
 # nobody watches, and prints QEMU's CPU share and wake-ups, and the guest's timer interrupts per
-# second (the PIT's IRQ 0 and the CMOS clock's IRQ 8, from QMP's "info irq"); IDLE_QEMU_ARGS adds
+# second (the kernel's own count of its timer's and the CMOS clock's interrupts, time_interrupt_count,
+# read from the guest's memory over QMP at the address its symbol has); IDLE_QEMU_ARGS adds
 # options for tessera-qemu, such as "--firmware uefi --iso build/release/baremetal/tessera.iso".
 # Opt-in, not part of ./test: the figures depend on the machine and its load.
 #
@@ -115,9 +116,10 @@ run_vnc() {
   grep "move to update" "$out/viewer.out" | sed "s/^/vnc viewer: /"
 }
 
-# The guest's interrupt counts: IRQ 0 (the PIT) plus IRQ 8 (the CMOS clock) of the 8259s.
+# The kernel's time_interrupt_count, read over QMP at the physical address $2 (memory is
+# identity-mapped).
 timer_interrupts() {
-  python3 - "$1" <<'PYTHON'
+  python3 - "$1" "$2" <<'PYTHON'
 import json, socket, sys
 connection = socket.socket(socket.AF_UNIX)
 connection.settimeout(10)
@@ -132,10 +134,9 @@ def execute(command):
         if "return" in reply or "error" in reply:
             return reply.get("return", "")
 execute({"execute": "qmp_capabilities"})
-text = execute({"execute": "human-monitor-command", "arguments": {"command-line": "info irq"}})
-pic = text.split("isa-i8259:")[-1]
-counts = dict(line.strip().split(": ") for line in pic.splitlines() if ": " in line)
-print(int(counts.get("0", 0)) + int(counts.get("8", 0)))
+text = execute({"execute": "human-monitor-command",
+                "arguments": {"command-line": "xp /1gx 0x" + sys.argv[2]}})
+print(int(text.split(":")[1].split()[0], 16))
 PYTHON
 }
 
@@ -149,13 +150,14 @@ run_qemu() {
     >"$out/qemu.out" 2>&1 &
   pids+=($!)
   wait_line "$out/qemu.serial" "first frame composed"
-  local qemu
+  local qemu counter
   qemu=$(pgrep -P "${pids[-1]}" qemu-system)
+  counter=$(nm "$bin/tessera-kernel64" | awk '$3 == "time_interrupt_count" {print $1}')
   sleep "$settle"
   local before after
-  before=$(timer_interrupts "$out/qmp.sock")
+  before=$(timer_interrupts "$out/qmp.sock" "$counter")
   settle=0 measure_still "$qemu" qemu
-  after=$(timer_interrupts "$out/qmp.sock")
+  after=$(timer_interrupts "$out/qmp.sock" "$counter")
   awk -v n="$((after - before))" -v w="$window" \
     'BEGIN {printf "qemu still desktop: %.1f guest timer interrupts/s\n", n / w}'
   grep "first frame composed" "$out/qemu.serial" | sed "s/^tessera: /qemu: /"
