@@ -9,6 +9,8 @@
 #include "baremetal/tasks.h"
 #include "sdk/client_binding.h"
 
+using namespace tessera;
+
 namespace {
 
 static_assert(uint8_t(TASK_WAIT_TIMEOUT) == uint8_t(CLIENT_WAIT_TIMEOUT));

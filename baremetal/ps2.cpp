@@ -6,6 +6,8 @@
 #include "baremetal/scancodes.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t PS2_DATA = 0x60, PS2_COMMAND = 0x64;

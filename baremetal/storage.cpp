@@ -8,6 +8,8 @@
 #include "baremetal/memory.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t STORAGE_FILES = 8;

@@ -8,9 +8,7 @@
 #include "baremetal/multiboot.h"
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 // The end of the last module (the page allocator starts above it), or 0.
 uint64_t storage_modules_end(const multiboot_info* info);
 // Copies every module behind a 512-byte header of its own and fills the table's storage fields.
-void storage_init(kernel_interface* table, const multiboot_info* info);
+void storage_init(tessera::kernel_interface* table, const multiboot_info* info);

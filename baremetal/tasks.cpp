@@ -8,6 +8,8 @@
 #include "baremetal/memory.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 // The first thread-local variable: its offset from the thread pointer is minus the size of the
 // thread-local block (the linker script puts it at the start of the image).
 asm(".section .tdata.tls_probe, \"awT\", @progbits\n"

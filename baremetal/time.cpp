@@ -3,6 +3,8 @@
 #include "baremetal/devices.h"
 #include "baremetal/machine.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t PIT_CHANNEL_0 = 0x40, PIT_MODE = 0x43;

@@ -5,6 +5,8 @@
 #include "baremetal/pci.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t VGA_VENDOR = 0x1234, VGA_DEVICE = 0x1111;

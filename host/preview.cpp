@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/object/object.h"
-#include "host/png.h"
+#include "script/png.h"
 #include "hosted/files.h"
 #include "hosted/kernel.h"
 #include "hosted/quote.h"

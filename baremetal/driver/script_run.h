@@ -6,7 +6,7 @@
 #include <string>
 
 #include "baremetal/driver/qemu.h"
-#include "host/script.h"
+#include "script/script.h"
 
 // Refuses what the bare-metal kernel cannot take from outside (exec and clock lines) and keys
 // without a scan code: false with "FILE:LINE: reason".

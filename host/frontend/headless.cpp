@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "host/frontend/frontend.h"
-#include "host/png.h"
-#include "host/script.h"
+#include "script/png.h"
+#include "script/script.h"
 #include "hosted/kernel.h"
 #include "tessera.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/png.h"
+#include "script/png.h"
 #include "hosted/clock.h"
 #include "hosted/kernel.h"
 #include "tessera.h"

@@ -204,11 +204,11 @@ TEST_F(TesseraProgram, ABadScriptOrInterfaceFileExits2WithOneLine) {
 
 // A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.
 TEST_F(TesseraProgram, ABadWordIsShownShortAndEscaped) {
-  write("bad.script", "frames 1\nkey \x1b[2J" + std::string(300, 'A') + "\n");
+  write("bad.script", "frames 1\nframes \x1b[2J" + std::string(300, 'A') + "\n");
   outcome result = run("--script " + path("bad.script"));
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.said, "tessera: " + path("bad.script") +
-                             ":2: key needs a key code from 1 to 65535, not '\\x1B[2J" +
+                             ":2: frames needs a count of iterations, not '\\x1B[2J" +
                              std::string(36, 'A') + "...'\n");
 }
 

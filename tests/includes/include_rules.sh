@@ -7,6 +7,13 @@
 #   the subsystems     never system/, which sits above them, nor the hosted kernel or program
 #   sdk/ apps/         programs: the SDK and the kernel ABI, never the core's input or service
 #                      code, the hosted kernel or the tessera program
+#   hosted/            the hosted kernel: the core's ABI, the SDK and the asset generator, never
+#                      the script language or the programs above it
+#   script/            the script language and PNG files: the hosted kernel below it, never the
+#                      tessera program or the QEMU driver that use it
+#   baremetal/driver/  the QEMU driver: the script language, the scan code table it shares with
+#                      the bare-metal kernel, the hosted kernel's clock and the asset generator,
+#                      never the tessera program (host/)
 set -eu
 root=$1
 cd "$root"
@@ -16,7 +23,10 @@ rules='core/object|^(core/object|kernel|draw)/
 kernel|^kernel/
 draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
-sdk apps|^(sdk|apps|kernel|draw|interface)/'
+sdk apps|^(sdk|apps|kernel|draw|interface)/
+hosted|^(hosted|kernel|sdk|tools/assets)/
+script|^(script|hosted|kernel)/
+baremetal/driver|^(baremetal/driver/|baremetal/scancodes\.h$|script/|hosted/|kernel/|tools/assets/)'
 
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
