@@ -5,6 +5,7 @@
 #  - tests/baremetal/desktop.script (drag the debug window, open the console and type, minimize
 #    and restore it) must leave the same screen outside the overlay's box and the debug window's
 #    live figures (its seconds follow each kernel's clock);
+#  - a type line and named keys start a program from the console ("run hello");
 #  - lines that cannot reach the bare-metal kernel (exec, clock) are refused with status 2, and a
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the test build whose extra program reads address 0 reports the fault with its registers on
@@ -57,10 +58,9 @@ script="$root/tests/baremetal/desktop.script"
   fail "script: QEMU run failed (status $?)"
 same_outside script-hosted.png script-qemu.png script "$overlay_box" "$debug_figures"
 
-# Every program that comes with Tessera starts on bare metal too: "run hello" in the console.
-printf 'frames 1\nkey 92\nframes 3\n' >run.script
-for c in r u n " " h e l l o; do printf 'key %d\n' "'$c" >>run.script; done
-printf 'key 10\nframes 30\n' >>run.script
+# Every program that comes with Tessera starts on bare metal too: "run hello" typed into the
+# console by a type line, with named keys around it.
+printf 'frames 1\nkey backslash\nframes 3\ntype run hello\nkey enter\nframes 30\n' >run.script
 "${qemu[@]}" --script run.script --serial run.log || fail "run: QEMU run failed (status $?)"
 grep -q "exec: hello as task" run.log || fail "the console's 'run hello' started no task"
 

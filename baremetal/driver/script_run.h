@@ -1,6 +1,6 @@
 // A script of the headless front end, run against the stepped bare-metal kernel: pointer, button,
-// move key and key lines become QMP input events, `frames N` lets N main-loop iterations run, and
-// `screenshot` and `expect-pixel` read lossless screendumps.
+// move key, key and type lines become QMP input events, `frames N` lets N main-loop iterations
+// run, and `screenshot` and `expect-pixel` read lossless screendumps.
 #pragma once
 
 #include <string>
