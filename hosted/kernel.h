@@ -1,5 +1,5 @@
 // The hosted kernel: our replacement kernel that runs the unchanged core as a Linux program.
-// host_kernel_start lays out the tessera::kernel_interface table and brings up its pieces, each in a
+// host_kernel_start lays out the kernel_interface table and brings up its pieces, each in a
 // file of its own: pages (memory.h), files (storage.h), time (clock.h), pointer and keys
 // (input.h), tasks, mailboxes and programs (tasks.h, programs.h). A front end starts the kernel,
 // then runs the core on the table on its own thread: system_init, then main_loop_iterate as often

@@ -2,17 +2,7 @@
 # configure must not look for the packages in HIDDEN, and the build must compile the core alone
 # (no SDK, programs or bare-metal kernel), with the ring-0 flags and without -Werror (Tessera is
 # not the top-level project there).
-function(step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}")
-  endif()
-endfunction()
-
-set(launcher "")
-if(DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
-  set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=$ENV{CMAKE_CXX_COMPILER_LAUNCHER})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 step(${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G Ninja -DCMAKE_BUILD_TYPE=Debug
      -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_MODULE_PATH=${HIDDEN} ${launcher})
 step(${CMAKE_COMMAND} --build ${BINARY})

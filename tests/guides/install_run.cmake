@@ -3,12 +3,7 @@
 # find_package. The install must hold the CMake package, the pkg-config files and the headers; the
 # exported target must give the example C++20 and none of Tessera's warnings; and the core, built
 # without a build type, must still be optimised.
-function(step)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 
 # Fails with `text` unless the condition (the remaining arguments, as if() reads them) holds.
 function(require text)
@@ -17,10 +12,6 @@ function(require text)
   endif()
 endfunction()
 
-set(launcher "")
-if(DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
-  set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=$ENV{CMAKE_CXX_COMPILER_LAUNCHER})
-endif()
 set(prefix ${BINARY}/prefix)
 file(REMOVE_RECURSE ${BINARY})
 
