@@ -1,8 +1,8 @@
 # Installs Tessera (the core and the SDK, built as a kernel's build would ask for them) into a
 # prefix in BINARY, then configures, builds and runs examples/embed against that install with
-# find_package. The install must hold the CMake package, the pkg-config files and the headers; the
-# exported target must give the example C++20 and none of Tessera's warnings; and the core, built
-# without a build type, must still be optimised.
+# find_package. The install must hold the CMake package, pkg-config files that give the version,
+# flags and libraries, and the headers; the exported target must give the example C++20 and none
+# of Tessera's warnings; and the core, built without a build type, must still be optimised.
 include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 
 # Fails with `text` unless the condition (the remaining arguments, as if() reads them) holds.
@@ -36,8 +36,17 @@ foreach(pattern libtessera_core.a libtessera_sdk.a cmake/tessera/tesseraConfig.c
   require("not installed: ${pattern}" found)
 endforeach()
 file(GLOB_RECURSE package_file ${prefix}/*/pkgconfig/tessera.pc)
-file(STRINGS ${package_file} package_version REGEX "^Version: ")
-require("tessera.pc says ${package_version}" package_version STREQUAL "Version: ${VERSION}")
+get_filename_component(package_folder ${package_file} DIRECTORY)
+set(package "")
+foreach(question --modversion "--cflags;--libs")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${package_folder} pkg-config
+                  ${question} tessera-sdk OUTPUT_VARIABLE answer)
+  string(APPEND package "${answer}")
+endforeach()
+string(REGEX MATCH
+       "^${VERSION}\n-I${prefix}/include/tessera -std=c\\+\\+20 -L[^ ]+ -ltessera_sdk -ltessera_core"
+       found "${package}")
+require("pkg-config says '${package}'" found)
 
 step(${CMAKE_COMMAND} -S ${EXAMPLE} -B ${BINARY}/example -G Ninja -DCMAKE_BUILD_TYPE=Debug
      -DCMAKE_CXX_COMPILER=${COMPILER} -DEMBED_INSTALLED=ON -DCMAKE_PREFIX_PATH=${prefix}
