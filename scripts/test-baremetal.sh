@@ -5,7 +5,8 @@
 #  - tests/baremetal/desktop.script (drag the debug window, open the console and type, minimize
 #    and restore it) must leave the same screen outside the overlay's box and the debug window's
 #    live figures (its seconds follow each kernel's clock);
-#  - a type line and named keys start a program from the console ("run hello");
+#  - a type line and named keys start a program from the console ("run hello"), and a type line
+#    with shifted characters types the same console line as on the headless front end;
 #  - lines that cannot reach the bare-metal kernel (exec, clock) are refused with status 2, and a
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the test build whose extra program reads address 0 reports the fault with its registers on
@@ -63,6 +64,15 @@ same_outside script-hosted.png script-qemu.png script "$overlay_box" "$debug_fig
 printf 'frames 1\nkey backslash\nframes 3\ntype run hello\nkey enter\nframes 30\n' >run.script
 "${qemu[@]}" --script run.script --serial run.log || fail "run: QEMU run failed (status $?)"
 grep -q "exec: hello as task" run.log || fail "the console's 'run hello' started no task"
+
+# A type line with shifted characters types the same text on both kernels: the console's first
+# two lines (the command and what echo printed), from (277, 277), are the same pixels.
+printf 'frames 1\nkey backslash\nframes 3\ntype echo Hi! (a_b) ~#\nkey enter\nframes 30\n' >type.script
+"${tessera[@]}" --script type.script --screenshot type-hosted.png || fail "type: headless failed"
+"${qemu[@]}" --script type.script --screenshot type-qemu.png --serial type.log ||
+  fail "type: QEMU run failed (status $?)"
+for side in hosted qemu; do convert "type-$side.png" -crop 200x32+277+277 +repage "typed-$side.png"; done
+same_outside typed-hosted.png typed-qemu.png typed
 
 status=0
 printf 'frames 1\nexec console\n' >exec.script
