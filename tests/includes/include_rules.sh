@@ -24,9 +24,9 @@ kernel|^kernel/
 draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
 sdk apps|^(sdk|apps|kernel|draw|interface)/
-hosted|^(hosted|kernel|sdk|tools/assets)/
+hosted|^(hosted|kernel|sdk|assets|tools/assets)/
 script|^(script|hosted|kernel)/
-baremetal/driver|^(baremetal/driver/|baremetal/scancodes\.h$|script/|hosted/|kernel/|tools/assets/)'
+baremetal/driver|^(baremetal/driver/|baremetal/scancodes\.h$|script/|hosted/|kernel/|assets/|tools/assets/)'
 
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
