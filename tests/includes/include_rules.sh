@@ -11,9 +11,10 @@
 #                      the script language or the programs above it
 #   script/            the script language and PNG files: the hosted kernel below it, never the
 #                      tessera program or the QEMU driver that use it
-#   baremetal/driver/  the QEMU driver: the script language, the scan code table it shares with
-#                      the bare-metal kernel, the hosted kernel's clock and the asset generator,
-#                      never the tessera program (host/)
+#   baremetal/driver/  the QEMU driver: the script language, the tables it shares with the
+#                      bare-metal kernel beside it (scan codes, the kernel's configuration), the
+#                      hosted kernel's clock and the asset generator, never the tessera program
+#                      (host/)
 set -eu
 root=$1
 cd "$root"
@@ -26,7 +27,7 @@ compositor interface input taskbar service core|^(core|compositor|draw|interface
 sdk apps|^(sdk|apps|kernel|draw|interface)/
 hosted|^(hosted|kernel|sdk|assets|tools/assets)/
 script|^(script|hosted|kernel)/
-baremetal/driver|^(baremetal/driver/|baremetal/scancodes\.h$|script/|hosted/|kernel/|assets/|tools/assets/)'
+baremetal/driver|^(baremetal|script|hosted|kernel|assets|tools/assets)/'
 
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
