@@ -8,12 +8,10 @@
 #include "baremetal/multiboot.h"
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 // display.cpp: takes the boot loader's framebuffer, or sets width x height x 32 on a Bochs display,
 // maps it and fills the table's framebuffer fields; false, said on serial, when there is no screen
 // or its pixels are not 32-bit XRGB.
-bool display_init(kernel_interface* table, const boot_information& boot, uint16_t width,
+bool display_init(tessera::kernel_interface* table, const boot_information& boot, uint16_t width,
                   uint16_t height);
 
 // ps2.cpp: the 8042's keyboard (scan code set 1, translated) and mouse (relative packets, 1:1).
@@ -28,7 +26,7 @@ void ps2_interrupt();
 // every millisecond while a program runs and once at the next deadline otherwise. The CMOS clock
 // gives time_rtc, and its update interrupt wakes the system at each second, unless `frozen_clock`
 // (seconds since midnight, or -1) fixes the wall clock.
-void time_init(kernel_interface* table, int32_t frozen_clock);
+void time_init(tessera::kernel_interface* table, int32_t frozen_clock);
 // Every timer and clock interrupt so far, for scripts/measure-idle.sh, which reads it from the
 // guest's memory by its symbol.
 extern "C" uint64_t time_interrupt_count;

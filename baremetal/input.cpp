@@ -6,6 +6,8 @@
 #include "baremetal/tasks.h"
 #include "kernel/keys.h"
 
+using namespace tessera;
+
 namespace {
 
 kernel_interface* table;

@@ -8,8 +8,6 @@
 
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 // Each device has a source number for the state it holds (alt, the button): PS/2 is 0, a USB
 // device its slot.
 constexpr uint32_t INPUT_SOURCE_PS2 = 0;
@@ -17,7 +15,7 @@ constexpr uint32_t INPUT_SOURCES = 64;
 constexpr uint32_t INPUT_KEY_QUEUE_CAPACITY = 64;  // keys beyond this are dropped until read
 
 // The pointer starts at the screen's top-left corner.
-void input_init(kernel_interface* table);
+void input_init(tessera::kernel_interface* table);
 
 void input_key_push(uint16_t code);  // KEY_NONE is ignored
 uint16_t input_key_read();           // the table's keyboard_key_read

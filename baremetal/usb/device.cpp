@@ -14,6 +14,8 @@
 #include "baremetal/usb/usb.h"
 #include "kernel/keys.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint32_t PORT_SPEED_SHIFT = 10, PORT_SPEED_MASK = 0xF;

@@ -9,6 +9,14 @@
 #                      code, the hosted kernel or the tessera program
 #   assets/            the system's own images, freestanding, below the kernels and tools that
 #                      make them: nothing but itself
+#   hosted/            the hosted kernel: the core's ABI, the SDK and the system's own images,
+#                      never the script language or the programs above it
+#   script/            the script language and PNG files: the hosted kernel below it, never the
+#                      tessera program or the QEMU driver that use it
+#   baremetal/driver/  the QEMU driver: the script language, the tables it shares with the
+#                      bare-metal kernel beside it (scan codes, the kernel's configuration), the
+#                      hosted kernel's clock and the system's own images, never the tessera program
+#                      (host/)
 set -eu
 root=$1
 cd "$root"
@@ -19,7 +27,10 @@ kernel|^kernel/
 draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
 sdk apps|^(sdk|apps|kernel|draw|interface)/
-assets|^assets/'
+assets|^assets/
+hosted|^(hosted|kernel|sdk|assets)/
+script|^(script|hosted|kernel)/
+baremetal/driver|^(baremetal|script|hosted|kernel|assets)/'
 
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
