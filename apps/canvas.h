@@ -10,12 +10,10 @@
 #include "interface/look.h"
 #include "sdk/tessera_client.h"
 
-using namespace tessera;
-
 constexpr int CANVAS_CHARACTER_WIDTH = 8;
 constexpr int CANVAS_LINE_HEIGHT = 16;
-constexpr uint32_t CANVAS_INTERIOR = LOOK_INTERIOR;  // a framed window's interior colour
-constexpr uint32_t CANVAS_TEXT = LOOK_TEXT;          // the system's text colour
+constexpr uint32_t CANVAS_INTERIOR = tessera::LOOK_INTERIOR;  // a framed window's interior colour
+constexpr uint32_t CANVAS_TEXT = tessera::LOOK_TEXT;          // the system's text colour
 
 void window_fill(const client_window& window, int x, int y, int width, int height, uint32_t color);
 // Draws as many whole characters of `text` as fit in the window, starting at (x, y).

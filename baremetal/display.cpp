@@ -8,6 +8,8 @@
 #include "baremetal/pci.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t BOCHS_VENDOR = 0x1234, BOCHS_DEVICE = 0x1111;

@@ -11,6 +11,8 @@
 #include "sdk/client_binding.h"
 #include "sdk/tessera_client.h"
 
+using namespace tessera;
+
 namespace {
 
 static_assert(uint8_t(TASK_WAIT_TIMEOUT) == uint8_t(CLIENT_WAIT_TIMEOUT));

@@ -6,9 +6,7 @@
 
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
-void programs_init(kernel_interface* table);
+void programs_init(tessera::kernel_interface* table);
 // The kernel table's exec: starts the program as a new task; an unknown name does nothing.
 uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t);
 // A test build's extra program ("fault" or "spin"), started once the first frame is composed;

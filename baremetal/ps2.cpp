@@ -8,6 +8,8 @@
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t PS2_DATA = 0x60, PS2_COMMAND = 0x64;

@@ -11,6 +11,8 @@
 #include "baremetal/memory.h"
 #include "baremetal/serial.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint8_t STORAGE_ROOT = 0;

@@ -9,9 +9,7 @@
 #include "baremetal/multiboot.h"
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 // Copies every module behind a 512-byte header of its own, makes the built-in wallpaper (at the
 // table's screen size, when no module has it) and cursor (when no module is one), and fills the
 // table's storage fields.
-void storage_init(kernel_interface* table, const boot_information& boot);
+void storage_init(tessera::kernel_interface* table, const boot_information& boot);

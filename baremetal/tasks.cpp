@@ -12,6 +12,8 @@
 #include "baremetal/serial.h"
 #include "core/object/object.h"
 
+using namespace tessera;
+
 // The first thread-local variable: its offset from the thread pointer is minus the size of the
 // thread-local block (the linker script puts it at the start of the image).
 asm(".section .tdata.tls_probe, \"awT\", @progbits\n"

@@ -22,8 +22,6 @@
 #include "baremetal/preempt.h"
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 constexpr uint64_t TASK_SYSTEM = 1;  // the system's own task, started first
 constexpr uint32_t TASK_CAPACITY = 32;
 constexpr uint32_t TASK_MAILBOX_CAPACITY = 64;  // a full mailbox drops what comes next
@@ -36,7 +34,7 @@ constexpr uint64_t TASK_YIELD_LIMIT_MS = 5000;  // a busy task holds a yield up 
 enum task_wait_result : uint8_t { TASK_WAIT_TIMEOUT, TASK_WAIT_MESSAGE, TASK_WAIT_ENDING };
 
 // Fills the table's task services; call before the first task_start.
-void tasks_init(kernel_interface* table);
+void tasks_init(tessera::kernel_interface* table);
 // A new task running entry(argument); its id, or 0 when there is no room.
 uint64_t task_start(void (*entry)(uint64_t), uint64_t argument);
 // Leaves the boot stack for good and runs the tasks started so far.

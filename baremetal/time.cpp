@@ -11,6 +11,8 @@
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr uint16_t PIT_CHANNEL_0 = 0x40, PIT_CHANNEL_2 = 0x42, PIT_MODE = 0x43, PIT_GATE = 0x61;

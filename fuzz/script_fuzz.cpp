@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/script.h"
+#include "script/script.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "host/frontend/live.h"
 #include "host/options.h"
 #include "host/preview.h"
+#include "tessera_version.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("tessera %s\n", TESSERA_VERSION);
+    std::printf("tessera %s\n", TESSERA_VERSION_STRING);
     return 0;
   }
   return options.preview.empty() ? run_frontend(options) : run_preview(options);

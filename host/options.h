@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "script/script.h"  // HOST_FRAMES_MAX, shared with scripts' frames lines
+
 constexpr uint16_t HOST_SIZE_MIN = 64;  // each side, in pixels
 constexpr uint16_t HOST_SIZE_MAX = 4096;
-constexpr uint64_t HOST_FRAMES_MAX = 1000000000;
 constexpr uint16_t HOST_PREVIEW_WIDTH = 300;
 constexpr uint16_t HOST_PREVIEW_HEIGHT = 200;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/object/object.h"
-#include "host/png.h"
 #include "hosted/files.h"
 #include "hosted/kernel.h"
 #include "hosted/quote.h"
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
+#include "script/png.h"
 #include "service/hooks.h"
 
 using namespace tessera;

@@ -6,6 +6,8 @@
 
 #include "hosted/clock.h"
 
+using namespace tessera;
+
 namespace {
 
 kernel_interface* table;

@@ -7,11 +7,9 @@
 
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 constexpr uint64_t HOST_KEY_QUEUE_CAPACITY = 256;  // keys beyond this are dropped
 
-void host_input_start(kernel_interface* table);
+void host_input_start(tessera::kernel_interface* table);
 
 void host_input_pointer(uint16_t x, uint16_t y);
 void host_input_button(bool down);

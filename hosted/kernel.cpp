@@ -7,6 +7,8 @@
 
 #include "hosted/scheduler.h"
 
+using namespace tessera;
+
 namespace {
 
 // Room for the core's fixed stores, a few full-screen buffers of the system and clients, and

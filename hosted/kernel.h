@@ -17,8 +17,6 @@
 #include "hosted/tasks.h"
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 struct host_kernel_config {
   uint16_t width = 1024;
   uint16_t height = 768;
@@ -29,10 +27,10 @@ struct host_kernel_config {
 
 // Builds the table for config (stopping a kernel started before: tests start many) and makes
 // the calling thread the system's own task. The core's `kernel` global is left to the caller.
-kernel_interface* host_kernel_start(const host_kernel_config& config);
+tessera::kernel_interface* host_kernel_start(const host_kernel_config& config);
 // Ends every client task and returns every page and view to the host.
 void host_kernel_stop();
 
-kernel_interface* host_kernel_table();
+tessera::kernel_interface* host_kernel_table();
 // The framebuffer: width x height pixels, row after row.
 uint32_t* host_framebuffer();

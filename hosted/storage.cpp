@@ -13,6 +13,8 @@
 #include "hosted/quote.h"
 #include "assets/files.h"
 
+using namespace tessera;
+
 namespace {
 
 // The header before a file's content holds its name here and its length at this offset.

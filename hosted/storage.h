@@ -9,8 +9,6 @@
 
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 constexpr uint8_t HOST_STORAGE_ROOT = 1;
 constexpr uint64_t HOST_STORAGE_RECORDS = 2;
 
@@ -18,5 +16,6 @@ constexpr uint64_t HOST_STORAGE_RECORDS = 2;
 void host_storage_start(const std::string& directory, uint16_t width, uint16_t height);
 void host_storage_stop();
 
-storage_record* host_storage_records();  // HOST_STORAGE_RECORDS records, HOST_STORAGE_ROOT loads
-storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name_length);
+tessera::storage_record*
+host_storage_records();  // HOST_STORAGE_RECORDS records, HOST_STORAGE_ROOT loads
+tessera::storage_file host_storage_load(uint64_t root_id, const char* name, uint64_t name_length);

@@ -10,6 +10,8 @@
 #include "hosted/memory.h"
 #include "hosted/scheduler.h"
 
+using namespace tessera;
+
 namespace {
 
 struct host_task {

@@ -8,8 +8,6 @@
 
 #include "kernel/kernel_interface.h"
 
-using namespace tessera;
-
 constexpr uint64_t HOST_SYSTEM_TASK = 1;
 constexpr uint64_t HOST_TASK_RECORD_BYTES = 128;
 constexpr uint64_t HOST_MESSAGE_BYTES = 64;
@@ -20,7 +18,7 @@ struct host_message {
 };
 
 // Only the system task exists afterwards.
-void host_tasks_start(kernel_interface* table);
+void host_tasks_start(tessera::kernel_interface* table);
 // Asks every client task to end (the kernel is stopping).
 void host_tasks_close_all();
 // Ends every client task that is still there.

@@ -39,6 +39,29 @@ constexpr uint16_t KEY_END = 261;
 constexpr uint16_t KEY_PAGE_UP = 262;
 constexpr uint16_t KEY_PAGE_DOWN = 263;
 
+// The names of the keys that type no character of their own (and of backslash), as scripts'
+// `key NAME` lines and the guides write them.
+struct key_name {
+  const char* name;
+  uint16_t code;
+};
+constexpr key_name KEY_NAMES[] = {
+    {"backspace", KEY_BACKSPACE},
+    {"tab", KEY_TAB},
+    {"enter", KEY_ENTER},
+    {"escape", KEY_ESCAPE},
+    {"backslash", KEY_BACKSLASH},
+    {"delete", KEY_DELETE},
+    {"up", KEY_UP},
+    {"down", KEY_DOWN},
+    {"left", KEY_LEFT},
+    {"right", KEY_RIGHT},
+    {"home", KEY_HOME},
+    {"end", KEY_END},
+    {"page-up", KEY_PAGE_UP},
+    {"page-down", KEY_PAGE_DOWN},
+};
+
 constexpr bool key_is_printable(uint16_t code) {
   return code >= KEY_PRINTABLE_FIRST && code <= KEY_PRINTABLE_LAST;
 }

@@ -5,6 +5,8 @@
 #  - tests/baremetal/desktop.script (drag the debug window, open the console and type, minimize
 #    and restore it) must leave the same screen outside the overlay's box and the debug window's
 #    live figures (its seconds follow each kernel's clock);
+#  - a type line and named keys start a program from the console ("run hello"), and a type line
+#    with shifted characters types the same console line as on the headless front end;
 #  - lines that cannot reach the bare-metal kernel (exec, clock) are refused with status 2, and a
 #    failed expect-pixel gives status 1, as on the headless front end;
 #  - the same script through bochs-display (registers in memory, no ports) and through q35 with
@@ -107,12 +109,20 @@ grep -q "storage: the built-in wallpaper at 1360x768" rounded.log ||
   fail "1366x768: the kernel made no wallpaper at the real size"
 same_outside rounded-hosted.png rounded-qemu.png rounded "$overlay_box"
 
-# Every program that comes with Tessera starts on bare metal too: "run hello" in the console.
-printf 'frames 1\nkey 92\nframes 3\n' >run.script
-for c in r u n " " h e l l o; do printf 'key %d\n' "'$c" >>run.script; done
-printf 'key 10\nframes 30\n' >>run.script
+# Every program that comes with Tessera starts on bare metal too: "run hello" typed into the
+# console by a type line, with named keys around it.
+printf 'frames 1\nkey backslash\nframes 3\ntype run hello\nkey enter\nframes 30\n' >run.script
 "${qemu[@]}" --script run.script --serial run.log || fail "run: QEMU run failed (status $?)"
 grep -q "exec: hello as task" run.log || fail "the console's 'run hello' started no task"
+
+# A type line with shifted characters types the same text on both kernels: the console's first
+# two lines (the command and what echo printed), from (277, 277), are the same pixels.
+printf 'frames 1\nkey backslash\nframes 3\ntype echo Hi! (a_b) ~#\nkey enter\nframes 30\n' >type.script
+"${tessera[@]}" --script type.script --screenshot type-hosted.png || fail "type: headless failed"
+"${qemu[@]}" --script type.script --screenshot type-qemu.png --serial type.log ||
+  fail "type: QEMU run failed (status $?)"
+for side in hosted qemu; do convert "type-$side.png" -crop 200x32+277+277 +repage "typed-$side.png"; done
+same_outside typed-hosted.png typed-qemu.png typed
 
 status=0
 printf 'frames 1\nexec console\n' >exec.script

@@ -6,6 +6,8 @@
 #include "kernel/abi.h"
 #include "sdk/client_binding.h"
 
+using namespace tessera;
+
 namespace {
 
 // Set by client_run for the thread the program runs on.

@@ -7,14 +7,12 @@
 #include "kernel/kernel_interface.h"
 #include "sdk/tessera_client.h"
 
-using namespace tessera;
-
 // The kernel services behind the client API. The window calls go through the table's hook
 // slots (hook_create, hook_rename, hook_flush), read afresh at every call and made on the
 // client's thread, so that the system sees the client as the calling task. Before the system
 // has installed its hooks, window calls do nothing (and creation fails).
 struct client_binding {
-  kernel_interface* table;
+  tessera::kernel_interface* table;
   // Waits up to timeout_ms of kernel time for the calling task's next 64-byte message and
   // copies it to `message`; CLIENT_WAIT_ENDING once the task was asked to end.
   client_wait_result (*wait)(uint8_t* message, uint64_t timeout_ms);

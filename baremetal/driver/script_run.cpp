@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "baremetal/scancodes.h"
-#include "host/png.h"
+#include "script/png.h"
 
 namespace {
 
@@ -97,14 +97,28 @@ int run_movekey(const host_script_step& step, run_state& state) {
   return input(state, key_event(KEY_ALT, step.values[0] != 0));
 }
 
-int run_key(const host_script_step& step, run_state& state) {
+// One press and release of the key that types `code`, with shift around it where needed; one
+// QMP command per key, as a keyboard sends them one after another.
+int press(uint16_t code, run_state& state) {
   int number = 0;
   bool shift = false;
-  key_scancode(uint16_t(step.values[0]), &number, &shift);  // script_check made sure it exists
+  key_scancode(code, &number, &shift);  // script_check made sure it exists
   std::string events =
       key_event(key_number(number), true) + "," + key_event(key_number(number), false);
   if (shift) events = key_event(KEY_SHIFT, true) + "," + events + "," + key_event(KEY_SHIFT, false);
   return input(state, events);
+}
+
+int run_key(const host_script_step& step, run_state& state) {
+  return press(uint16_t(step.values[0]), state);
+}
+
+int run_type(const host_script_step& step, run_state& state) {
+  for (char c : step.text) {
+    int status = press(uint8_t(c), state);
+    if (status != 0) return status;
+  }
+  return 0;
 }
 
 int run_screenshot(const host_script_step& step, run_state& state) {
@@ -136,6 +150,7 @@ constexpr command_run COMMANDS[] = {
     {"up", run_up},
     {"movekey", run_movekey},
     {"key", run_key},
+    {"type", run_type},
     {"screenshot", run_screenshot},
     {"expect-pixel", run_expect_pixel},
 };
@@ -145,6 +160,14 @@ const command_run* find(const host_script_step& step) {
     if (std::strcmp(command.name, host_script_command_name(step)) == 0) return &command;
   }
   return nullptr;
+}
+
+// The key codes a step presses: a key line's one, each character of a type line's text.
+std::vector<uint16_t> pressed_codes(const host_script_step& step) {
+  const char* command = host_script_command_name(step);
+  if (std::strcmp(command, "key") == 0) return {uint16_t(step.values[0])};
+  if (std::strcmp(command, "type") == 0) return {step.text.begin(), step.text.end()};
+  return {};
 }
 
 }  // namespace
@@ -159,10 +182,11 @@ bool script_check(const host_script& script, std::string& error) {
               " lines cannot reach the bare-metal kernel from outside";
       return false;
     }
-    if (std::strcmp(host_script_command_name(step), "key") == 0 &&
-        !key_scancode(uint16_t(step.values[0]), &number, &shift)) {
-      error = where + "no PS/2 key types key code " + std::to_string(step.values[0]);
-      return false;
+    for (uint16_t code : pressed_codes(step)) {
+      if (!key_scancode(code, &number, &shift)) {
+        error = where + "no PS/2 key types key code " + std::to_string(code);
+        return false;
+      }
     }
   }
   return true;

@@ -1,12 +1,12 @@
 // A script of the headless front end, run against the stepped bare-metal kernel: pointer, button,
-// move key and key lines become QMP input events, `frames N` lets N main-loop iterations run, and
-// `screenshot` and `expect-pixel` read lossless screendumps.
+// move key, key and type lines become QMP input events, `frames N` lets N main-loop iterations
+// run, and `screenshot` and `expect-pixel` read lossless screendumps.
 #pragma once
 
 #include <string>
 
 #include "baremetal/driver/qemu.h"
-#include "host/script.h"
+#include "script/script.h"
 
 // Refuses what the bare-metal kernel cannot take from outside (exec and clock lines) and keys
 // without a scan code: false with "FILE:LINE: reason".

@@ -12,8 +12,6 @@
 #include "png_store.h"
 #include "tessera.h"
 
-using namespace tessera;
-
 namespace {
 
 constexpr uint16_t SCREEN_WIDTH = 640;
@@ -25,9 +23,9 @@ constexpr uint16_t CLIENT_HEIGHT = 120;
 constexpr uint32_t SQUARE_COLOR = 0xFF3070C0;
 constexpr int ITERATIONS = 5;
 
-kernel_interface table;
+tessera::kernel_interface table;
 uint64_t hook_entries[4];
-storage_record storage[1];
+tessera::storage_record storage[1];
 std::vector<uint32_t> screen(uint64_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
 std::vector<uint8_t> wallpaper_file;  // 512 bytes of our storage header, then the TGA
 std::atomic<uint64_t> pages_in_use;
@@ -37,9 +35,9 @@ thread_local uint64_t task_id = SYSTEM_TASK;
 uint8_t task_record[128];
 
 void* alloc_pages(uint64_t pages) {
-  void* address = std::aligned_alloc(PAGE_BYTES, pages * PAGE_BYTES);
+  void* address = std::aligned_alloc(tessera::PAGE_BYTES, pages * tessera::PAGE_BYTES);
   if (!address) return nullptr;
-  std::memset(address, 0, pages * PAGE_BYTES);
+  std::memset(address, 0, pages * tessera::PAGE_BYTES);
   pages_in_use += pages;
   return address;
 }
@@ -79,8 +77,8 @@ uint64_t close_task(uint64_t) {
 // A type-2 TGA of the screen's size, 32 bits, a vertical gradient. The y origin is the screen
 // height, which makes the core read the top row first (y origin 0 would mean bottom row first).
 void wallpaper_make() {
-  wallpaper_file.assign(STORAGE_HEADER_BYTES + 18, 0);
-  uint8_t* header = wallpaper_file.data() + STORAGE_HEADER_BYTES;
+  wallpaper_file.assign(tessera::STORAGE_HEADER_BYTES + 18, 0);
+  uint8_t* header = wallpaper_file.data() + tessera::STORAGE_HEADER_BYTES;
   header[2] = 2;
   header[10] = uint8_t(SCREEN_HEIGHT), header[11] = uint8_t(SCREEN_HEIGHT >> 8);
   header[12] = uint8_t(SCREEN_WIDTH), header[13] = uint8_t(SCREEN_WIDTH >> 8);
@@ -93,10 +91,10 @@ void wallpaper_make() {
   }
 }
 
-storage_file load_file(uint64_t, const char* name, uint64_t length) {
+tessera::storage_file load_file(uint64_t, const char* name, uint64_t length) {
   if (length != 13 || std::memcmp(name, "wallpaper.tga", 13) != 0) return {};  // no cursor
   return {reinterpret_cast<uint64_t>(wallpaper_file.data()), 0,
-          wallpaper_file.size() - STORAGE_HEADER_BYTES};
+          wallpaper_file.size() - tessera::STORAGE_HEADER_BYTES};
 }
 
 void table_fill() {
@@ -117,7 +115,7 @@ void table_fill() {
   table.hook_table = reinterpret_cast<uint64_t>(hook_entries);
   table.ipc_send = send_message;
   table.task_close = close_task;
-  task_record[TASK_RECORD_FLAGS_OFFSET] = TASK_RECORD_FLAG_SHARED_SPACE;
+  task_record[tessera::TASK_RECORD_FLAGS_OFFSET] = tessera::TASK_RECORD_FLAG_SHARED_SPACE;
 }
 
 // The client's side, on a thread of its own as task 2: a window with a header, a close control
@@ -149,14 +147,14 @@ int main(int argc, char** argv) {
   }
   table_fill();
   wallpaper_make();
-  kernel = &table;  // the core's table; system_entry would set it and never return
-  system_init();
+  tessera::kernel = &table;  // the core's table; system_entry would set it and never return
+  tessera::system_init();
   std::printf("pages in use after start-up: %llu\n", (unsigned long long)pages_in_use.load());
   std::thread(client_task).join();
   std::printf("pages in use with the window: %llu\n", (unsigned long long)pages_in_use.load());
-  for (int i = 0; i < ITERATIONS; i++) main_loop_iterate();
+  for (int i = 0; i < ITERATIONS; i++) tessera::main_loop_iterate();
   bool written = png_store(argv[1], screen.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
-  system_end();
+  tessera::system_end();
   std::printf("pages in use after the end: %llu\n", (unsigned long long)pages_in_use.load());
   return written && pages_in_use == 0 ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "host/frontend/frontend.h"
-#include "host/png.h"
-#include "host/script.h"
 #include "hosted/kernel.h"
+#include "script/png.h"
+#include "script/script.h"
 #include "tessera.h"
 
 using namespace tessera;

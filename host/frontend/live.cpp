@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/png.h"
 #include "hosted/clock.h"
 #include "hosted/kernel.h"
+#include "script/png.h"
 #include "tessera.h"
 
 using namespace tessera;

@@ -1,11 +1,15 @@
 // A kernel with globals of its own that share the core's plain names: since the core keeps its
-// names in namespace tessera, both link into one program and stay apart.
+// names in namespace tessera, and no header brings them into the global scope (the SDK's binding
+// header included), both compile and link into one program and stay apart.
+#include "sdk/client_binding.h"
 #include "tessera.h"
 
 int kernel = 1;
 int cursor = 2;
 int screen_width = 3;
-int input_handle() { return 4; }
+int input_handle() {
+  return 4;
+}
 
 int main() {
   // Taking the core's objects makes the linker pull in the archive members that define them.

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "draw/tga.h"
-#include "host/png.h"
+#include "script/png.h"
 #include "tests/support/file_bytes.h"
 
 using namespace tessera;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosted/files.h"
+#include "tessera_version.h"
 #include "tests/support/file_bytes.h"
 #include "assets/files.h"
 
@@ -23,7 +24,8 @@ constexpr uint32_t PROBE_Y = 100;
 
 struct outcome {
   int status;
-  std::string said;  // stderr
+  std::string said;   // stderr
+  std::string shown;  // stdout
 };
 
 class TesseraProgram : public ::testing::Test {
@@ -44,12 +46,15 @@ class TesseraProgram : public ::testing::Test {
   }
   // Runs tessera with `arguments`.
   outcome run_plain(const std::string& arguments) const {
-    std::string said = path("stderr.txt");
+    std::string said = path("stderr.txt"), shown = path("stdout.txt");
     std::string command = std::string(TESSERA_BINARY) + " " + arguments;
-    int status = std::system((command + " >/dev/null 2>" + said).c_str());
-    std::ifstream file(said);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
+    int status = std::system((command + " >" + shown + " 2>" + said).c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(said), text_of(shown)};
+  }
+
+  static std::string text_of(const std::string& file_path) {
+    std::ifstream file(file_path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
   void write(const std::string& name, const std::string& text) const {
@@ -127,7 +132,16 @@ TEST_F(TesseraProgram, BadArgumentsExit2WithOneLine) {
 
 TEST_F(TesseraProgram, HelpAndVersionExit0) {
   EXPECT_EQ(run("--help").status, 0);
-  EXPECT_EQ(run("--version").status, 0);
+  outcome version = run_plain("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.shown, std::string("tessera ") + TESSERA_VERSION_STRING + "\n");
+}
+
+// The version string is the three numbers the header also gives one by one.
+TEST(TesseraVersion, StringAndNumbersAgree) {
+  EXPECT_EQ(std::string(TESSERA_VERSION_STRING), std::to_string(TESSERA_VERSION_MAJOR) + "." +
+                                                     std::to_string(TESSERA_VERSION_MINOR) + "." +
+                                                     std::to_string(TESSERA_VERSION_PATCH));
 }
 
 TEST_F(TesseraProgram, AssetsComeFromTheDirectoryGiven) {
@@ -190,11 +204,11 @@ TEST_F(TesseraProgram, ABadScriptOrInterfaceFileExits2WithOneLine) {
 
 // A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.
 TEST_F(TesseraProgram, ABadWordIsShownShortAndEscaped) {
-  write("bad.script", "frames 1\nkey \x1b[2J" + std::string(300, 'A') + "\n");
+  write("bad.script", "frames 1\nframes \x1b[2J" + std::string(300, 'A') + "\n");
   outcome result = run("--script " + path("bad.script"));
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.said, "tessera: " + path("bad.script") +
-                             ":2: key needs a key code from 1 to 65535, not '\\x1B[2J" +
+                             ":2: frames needs a count of iterations, not '\\x1B[2J" +
                              std::string(36, 'A') + "...'\n");
 }
 

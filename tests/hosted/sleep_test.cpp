@@ -13,6 +13,8 @@
 #include "hosted/kernel.h"
 #include "hosted/scheduler.h"
 
+using namespace tessera;
+
 namespace {
 
 constexpr auto GIVE_UP = std::chrono::seconds(10);

@@ -11,6 +11,8 @@
 #include "hosted/files.h"
 #include "hosted/storage.h"
 
+using namespace tessera;
+
 namespace {
 
 uint16_t field16(const uint8_t* content, int offset) {

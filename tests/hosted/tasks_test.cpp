@@ -7,6 +7,8 @@
 
 #include "hosted/kernel.h"
 
+using namespace tessera;
+
 namespace {
 
 std::vector<uint64_t> released;

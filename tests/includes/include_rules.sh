@@ -7,6 +7,14 @@
 #   the subsystems     never system/, which sits above them, nor the hosted kernel or program
 #   sdk/ apps/         programs: the SDK and the kernel ABI, never the core's input or service
 #                      code, the hosted kernel or the tessera program
+#   hosted/            the hosted kernel: the core's ABI, the SDK and the asset generator, never
+#                      the script language or the programs above it
+#   script/            the script language and PNG files: the hosted kernel below it, never the
+#                      tessera program or the QEMU driver that use it
+#   baremetal/driver/  the QEMU driver: the script language, the tables it shares with the
+#                      bare-metal kernel beside it (scan codes, the kernel's configuration), the
+#                      hosted kernel's clock and the asset generator, never the tessera program
+#                      (host/)
 #   assets/            the system's own images, freestanding, below the kernels and tools that
 #                      make them: nothing but itself
 set -eu
@@ -19,6 +27,9 @@ kernel|^kernel/
 draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
 sdk apps|^(sdk|apps|kernel|draw|interface)/
+hosted|^(hosted|kernel|sdk|assets)/
+script|^(script|hosted|kernel)/
+baremetal/driver|^(baremetal|script|hosted|kernel|assets)/
 assets|^assets/'
 
 broken=$(mktemp)

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "script/script.h"
 #include "task_fixture.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "hosted/tasks.h"
 #include "sdk/tessera_client.h"
 
+using namespace tessera;
+
 probe_report probe;
 timer_report timer;
 exiter_report exiter;

@@ -4,6 +4,8 @@
 
 #include "hosted/input.h"
 
+using namespace tessera;
+
 namespace {
 
 // The input fields as the core samples them, once after each main-loop iteration.

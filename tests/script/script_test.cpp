@@ -1,11 +1,14 @@
-// Scripts: each command's effect on the kernel, the checks before anything runs (with file and
-// line), and expect-pixel.
+// Scripts: each command's effect on the kernel (type lines and named keys among them), the checks
+// before anything runs (with file and line), and expect-pixel.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/script.h"
 #include "hosted/kernel.h"
+#include "kernel/keys.h"
+#include "script/script.h"
+
+using namespace tessera;
 
 namespace {
 
@@ -68,6 +71,32 @@ TEST_F(Script, CommandsReachTheKernel) {
   EXPECT_EQ(table->key_move_modifier, 0);
 }
 
+// A type line queues each character of the rest of its line, '#', spaces and backslash included,
+// as its key code, and adds no enter; a key line takes a key's name for its code.
+TEST_F(Script, TypeLinesAndNamedKeysQueueTheirCodes) {
+  EXPECT_EQ(run("type Hi, #1 \\ok\nkey enter\n  type  x\r\nkey up\nkey page-down\n"
+                "key backspace\nkey escape\nkey delete\n"),
+            0);
+  const uint16_t expected[] = {'H',           'i',        ',',        ' ',     '#',
+                               '1',           ' ',        '\\',       'o',     'k',
+                               KEY_ENTER,     ' ',        'x',        KEY_UP,  KEY_PAGE_DOWN,
+                               KEY_BACKSPACE, KEY_ESCAPE, KEY_DELETE, KEY_NONE};
+  for (uint16_t code : expected) EXPECT_EQ(table->keyboard_key_read(), code);
+  EXPECT_EQ(run("type " + std::string(HOST_SCRIPT_TYPE_MAX, 'a') + "\n"), 0);  // the longest
+}
+
+// Every name of the key table reads as its code.
+TEST_F(Script, EveryKeyNameIsTheKeyCode) {
+  for (const key_name& key : KEY_NAMES) {
+    host_script s;
+    std::string error;
+    ASSERT_TRUE(
+        host_script_parse(std::string("key ") + key.name, "t.script", WIDTH, HEIGHT, s, error))
+        << error;
+    EXPECT_EQ(s.steps[0].values[0], key.code) << key.name;
+  }
+}
+
 TEST_F(Script, ExpectPixelComparesTheFramebuffer) {
   host_framebuffer()[3 * WIDTH + 2] = 0xFF102030;
   EXPECT_EQ(run("expect-pixel 2 3 0xFF102030\n"), 0);
@@ -79,9 +108,13 @@ TEST_F(Script, ExpectPixelComparesTheFramebuffer) {
 }
 
 TEST_F(Script, BadLinesNameFileAndLine) {
+  const std::string key_expected =
+      "key needs a key code from 1 to 65535 or a key's name (backspace, tab, enter, escape, "
+      "backslash, delete, up, down, left, right, home, end, page-up, page-down), not '";
+  const std::string type_expected = "type needs 1 to 64 printable ASCII characters, not '";
   struct {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   } cases[] = {
       {"frames 1\nflip\n", "t.script:2: unknown command 'flip'"},
       {"frames\n", "t.script:1: frames takes 1 value"},
@@ -92,9 +125,17 @@ TEST_F(Script, BadLinesNameFileAndLine) {
       {"move -1 0\n", "t.script:1: move needs a column from 0 to 79, not '-1'"},
       {"frames many\n", "t.script:1: frames needs a count of iterations, not 'many'"},
       {"movekey yes\n", "t.script:1: movekey needs on or off, not 'yes'"},
-      {"key 0\n", "t.script:1: key needs a key code from 1 to 65535, not '0'"},
-      {"key 65536\n", "t.script:1: key needs a key code from 1 to 65535, not '65536'"},
-      {"key 0xZZ\n", "t.script:1: key needs a key code from 1 to 65535, not '0xZZ'"},
+      {"key 0\n", "t.script:1: " + key_expected + "0'"},
+      {"key 65536\n", "t.script:1: " + key_expected + "65536'"},
+      {"key 0xZZ\n", "t.script:1: " + key_expected + "0xZZ'"},
+      {"key return\n", "t.script:1: " + key_expected + "return'"},
+      {"key Enter\n", "t.script:1: " + key_expected + "Enter'"},
+      {"type\n", "t.script:1: " + type_expected + "'"},
+      {"type \n", "t.script:1: " + type_expected + "'"},
+      {"type a\tb\n", "t.script:1: " + type_expected + "a\\x09b'"},
+      {"type caf\xC3\xA9\n", "t.script:1: " + type_expected + "caf\\xC3\\xA9'"},
+      {"type " + std::string(65, 'a') + "\n",
+       "t.script:1: " + type_expected + std::string(40, 'a') + "...'"},
       {"clock 7:00\n", "t.script:1: clock needs HH:MM:SS, not '7:00'"},
       {"exec\n", "t.script:1: exec takes 1 value"},
       {"expect-pixel 1 1 0xFF00\n", "t.script:1: expect-pixel needs 0xAARRGGBB, not '0xFF00'"},

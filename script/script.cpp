@@ -1,16 +1,16 @@
 // The script commands: a table of names, the kinds of their values and what each does. Start
 // reading at host_script_parse and host_script_run.
-#include "host/script.h"
+#include "script/script.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "host/options.h"
-#include "host/png.h"
 #include "hosted/clock.h"
 #include "hosted/files.h"
 #include "hosted/input.h"
 #include "hosted/quote.h"
+#include "kernel/keys.h"
+#include "script/png.h"
 
 namespace {
 
@@ -19,10 +19,11 @@ enum value_kind : uint8_t {
   VALUE_X,       // a column of the screen
   VALUE_Y,       // a row of the screen
   VALUE_SWITCH,  // on or off
-  VALUE_KEY,     // a key code 1 to 65535, decimal or 0x hexadecimal
+  VALUE_KEY,     // a key code 1 to 65535, decimal or 0x hexadecimal, or a key's name
   VALUE_CLOCK,   // HH:MM:SS
   VALUE_TEXT,    // a program or file name
   VALUE_COLOUR,  // 0xAARRGGBB
+  VALUE_LINE,    // printable characters to the end of the line, '#' and spaces included
   VALUE_KIND_COUNT,
 };
 
@@ -63,6 +64,12 @@ int run_movekey(const host_script_step& step, const host_script_target&, const s
 
 int run_key(const host_script_step& step, const host_script_target&, const std::string&) {
   host_input_key(uint16_t(step.values[0]));
+  return 0;
+}
+
+// Every printable character's key code is the character itself.
+int run_type(const host_script_step& step, const host_script_target&, const std::string&) {
+  for (char c : step.text) host_input_key(uint8_t(c));
   return 0;
 }
 
@@ -109,6 +116,7 @@ constexpr command_row COMMANDS[] = {
     {"up", {}, 0, run_up},
     {"movekey", {VALUE_SWITCH}, 1, run_movekey},
     {"key", {VALUE_KEY}, 1, run_key},
+    {"type", {VALUE_LINE}, 1, run_type},
     {"exec", {VALUE_TEXT}, 1, run_exec},
     {"clock", {VALUE_CLOCK}, 1, run_clock},
     {"screenshot", {VALUE_TEXT}, 1, run_screenshot},
@@ -157,6 +165,12 @@ bool read_switch(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
   return word == "on" || word == "off";
 }
 bool read_key(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
+  for (const key_name& key : KEY_NAMES) {
+    if (word == key.name) {
+      *value = key.code;
+      return true;
+    }
+  }
   bool read = hex_prefixed(word) ? parse_unsigned(word.substr(2), 16, 65535, value)
                                  : parse_unsigned(word, 10, 65535, value);
   return read && *value != 0;
@@ -174,6 +188,13 @@ bool read_colour(const std::string& word, uint16_t, uint16_t, uint64_t* value) {
   return word.size() == 10 && hex_prefixed(word) &&
          parse_unsigned(word.substr(2), 16, 0xFFFFFFFF, value);
 }
+bool read_line(const std::string& text, uint16_t, uint16_t, uint64_t*) {
+  if (text.empty() || text.size() > HOST_SCRIPT_TYPE_MAX) return false;
+  for (char c : text) {
+    if (!key_is_printable(uint8_t(c))) return false;
+  }
+  return true;
+}
 
 std::string expects_count(uint16_t, uint16_t) {
   return "a count of iterations";
@@ -188,7 +209,9 @@ std::string expects_switch(uint16_t, uint16_t) {
   return "on or off";
 }
 std::string expects_key(uint16_t, uint16_t) {
-  return "a key code from 1 to 65535";
+  std::string names;
+  for (const key_name& key : KEY_NAMES) names += std::string(names.empty() ? "" : ", ") + key.name;
+  return "a key code from 1 to 65535 or a key's name (" + names + ")";
 }
 std::string expects_clock(uint16_t, uint16_t) {
   return "HH:MM:SS";
@@ -199,11 +222,14 @@ std::string expects_text(uint16_t, uint16_t) {
 std::string expects_colour(uint16_t, uint16_t) {
   return "0xAARRGGBB";
 }
+std::string expects_line(uint16_t, uint16_t) {
+  return "1 to " + std::to_string(HOST_SCRIPT_TYPE_MAX) + " printable ASCII characters";
+}
 
 constexpr value_reader VALUE_READERS[VALUE_KIND_COUNT] = {
     {read_count, expects_count},   {read_x, expects_x},           {read_y, expects_y},
     {read_switch, expects_switch}, {read_key, expects_key},       {read_clock, expects_clock},
-    {read_text, expects_text},     {read_colour, expects_colour},
+    {read_text, expects_text},     {read_colour, expects_colour}, {read_line, expects_line},
 };
 
 const command_row* find_command(const std::string& name, uint32_t* index) {
@@ -225,13 +251,24 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-bool parse_line(const std::vector<std::string>& words, uint16_t width, uint16_t height,
-                host_script_step& step, std::string& reason) {
+// A line's value that runs to its end: everything after the command word and the one space or
+// tab that follows it, without the carriage return of a CRLF file.
+std::string rest_of_line(const std::string& line) {
+  size_t command = line.find_first_not_of(" \t");
+  size_t gap = line.find_first_of(" \t", command);
+  std::string rest = gap == std::string::npos ? "" : line.substr(gap + 1);
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  return rest;
+}
+
+bool parse_line(const std::string& line, std::vector<std::string> words, uint16_t width,
+                uint16_t height, host_script_step& step, std::string& reason) {
   const command_row* row = find_command(words[0], &step.command);
   if (!row) {
     reason = "unknown command '" + host_quote(words[0]) + "'";
     return false;
   }
+  if (row->value_count == 1 && row->kinds[0] == VALUE_LINE) words = {words[0], rest_of_line(line)};
   if (int(words.size()) - 1 != row->value_count) {
     reason = host_quote(words[0]) + " takes " + std::to_string(row->value_count) + " value" +
              (row->value_count == 1 ? "" : "s");
@@ -244,7 +281,7 @@ bool parse_line(const std::vector<std::string>& words, uint16_t width, uint16_t 
                host_quote(words[i + 1]) + "'";
       return false;
     }
-    if (row->kinds[i] == VALUE_TEXT) step.text = words[i + 1];
+    if (row->kinds[i] == VALUE_TEXT || row->kinds[i] == VALUE_LINE) step.text = words[i + 1];
   }
   return true;
 }
@@ -262,7 +299,7 @@ bool host_script_parse(const std::string& text, const std::string& file, uint16_
     if (words.empty()) continue;
     host_script_step step{number, 0, {}, {}};
     std::string reason;
-    if (!parse_line(words, width, height, step, reason)) {
+    if (!parse_line(line, words, width, height, step, reason)) {
       error =
           host_quote(file, HOST_QUOTE_PATH_BYTES) + ":" + std::to_string(number) + ": " + reason;
       return false;

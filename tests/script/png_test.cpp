@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/png.h"
+#include "script/png.h"
 
 namespace {
 

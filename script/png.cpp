@@ -1,6 +1,6 @@
 // PNG files through libpng. libpng reports errors by long jump; everything that must be freed
 // is set up before the jump point.
-#include "host/png.h"
+#include "script/png.h"
 
 #include <png.h>
 

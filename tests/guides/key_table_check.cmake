@@ -1,0 +1,18 @@
+# The client guide names every key constant of the key table (KEYS), and every name a script's
+# key line takes: fails with the ones GUIDE leaves out.
+file(READ ${KEYS} keys)
+file(READ ${GUIDE} guide)
+string(REGEX MATCHALL "constexpr uint16_t KEY_[A-Z_]+" constants "${keys}")
+string(REGEX MATCHALL "{\"[a-z-]+\", KEY_" names "${keys}")
+set(missing "")
+foreach(entry ${constants} ${names})
+  string(REGEX REPLACE "constexpr uint16_t |{\"|\", KEY_" "" word "${entry}")
+  string(FIND "${guide}" "`${word}`" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${word})
+  endif()
+endforeach()
+list(LENGTH constants count)
+if(count LESS 10 OR missing)
+  message(FATAL_ERROR "the client guide does not name: ${missing} (of ${count} constants)")
+endif()
