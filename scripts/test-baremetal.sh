@@ -147,10 +147,12 @@ printf 'frames 20\n' >fault.script
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
 for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
   "r15 0x" "fault: ending task 3, the system goes on" "first frame composed" \
-  "fault: the stack of task 4 ran into its guard page" "fault: ending task 4, the system goes on"; do
+  "fault: the stack of task 4 ran into its guard page" \
+  "fault: ending task 4, the system goes on"; do
   grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
 done
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
+
 # The system's own overflow: the report, then a halt; QEMU (with -no-reboot) is still running a
 # second after the halt was reported, so the CPU did not reset.
 qemu-system-x86_64 -machine pc -accel tcg -m 256M -display none -nic none -no-reboot \
