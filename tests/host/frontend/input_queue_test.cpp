@@ -30,7 +30,7 @@ TEST_F(InputQueue, PressAndReleaseInOnePacketTakeTwoIterations) {
   expect_pointer(10, 20, 1);
   iterate();
   expect_pointer(10, 20, 0);
-  EXPECT_TRUE(queue.events.empty());
+  EXPECT_EQ(input_queue_waiting(&queue, INPUT_SOURCE_LOCAL), 0u);
 }
 
 // A whole drag in one packet: the press where it began, all of the way with the button down,

@@ -63,13 +63,14 @@ struct handed_on {
   std::condition_variable changed;
   std::vector<int> fds;  // connections handed on and not yet taken
   int running = 0;       // handlers not returned yet
-  std::atomic<bool> establish{
-      false};  // handlers say at once that their viewer finished its handshake
+  std::atomic<bool> establish{false};  // handlers say at once that their viewer is established
+  std::atomic<bool> speak{false};      // handlers say at once that their viewer has spoken
 };
 handed_on handed;
 
-void keep_connection(int fd, uint64_t number) {
-  if (handed.establish) listener_established(number);
+void keep_connection(int fd, const listener_client& client) {
+  if (handed.establish) listener_established(client.number);
+  if (handed.speak) listener_spoken(client.number);
   {
     std::lock_guard<std::mutex> lock(handed.mutex);
     handed.fds.push_back(fd);
@@ -85,16 +86,37 @@ void keep_connection(int fd, uint64_t number) {
   handed.changed.notify_all();
 }
 
+// A connection to 127.0.0.1:port from the loopback address `source`, or -1.
+int connect_from(uint16_t port, const char* source) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &address.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  address.sin_port = htons(port);
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 struct Listener : ::testing::Test {
   std::filesystem::path root;
-  uint16_t port = free_port();
+  uint16_t vnc_port = free_port();
+  uint16_t port = free_port();  // the page's
 
   void SetUp() override {
     char pattern[] = "/tmp/tessera-listener-XXXXXX";
     root = mkdtemp(pattern);
     std::ofstream(root / "index.html") << "the page";
     handed.establish = false;
-    ASSERT_TRUE(listener_start("127.0.0.1", port, root.string(), keep_connection));
+    handed.speak = false;
+    ASSERT_TRUE(listener_start({"127.0.0.1", vnc_port, port, root.string(), keep_connection}));
   }
   void TearDown() override {
     listener_stop();
@@ -169,17 +191,29 @@ TEST_F(Listener, HandsAWebSocketToTheVncServerUnread) {
   close(fd);
 }
 
-// A VNC viewer says nothing until the server greets it.
-TEST_F(Listener, HandsASilentClientToTheVncServer) {
-  int fd = connect_to(port);
+// A VNC viewer says nothing until the server greets it: the VNC port hands it on at once.
+TEST_F(Listener, HandsAConnectionOnTheVncPortToTheVncServerAtOnce) {
+  auto start = std::chrono::steady_clock::now();
+  int fd = connect_to(vnc_port);
   ASSERT_GE(fd, 0);
   std::vector<int> taken = wait_for_vnc();
   ASSERT_EQ(taken.size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the VNC port waited for silence";
   close(taken[0]);
   close(fd);
 }
 
-// A VNC viewer never speaks first: bytes that are not a page request end the connection unread.
+// On the page's port silence is a browser's connection opened ahead of use, never a viewer.
+TEST_F(Listener, KeepsASilentConnectionOnThePagePortFromTheVncServer) {
+  int fd = connect_to(port);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(wait_for_vnc().empty());
+  EXPECT_FALSE(closed_within(fd, 0));
+  close(fd);
+}
+
+// Only a page request or a WebSocket may come first on the page's port: anything else ends the
+// connection unread.
 TEST_F(Listener, ClosesAConnectionThatSpeaksFirstWithoutARequest) {
   int fd = connect_to(port);
   ASSERT_GE(fd, 0);
@@ -199,10 +233,10 @@ void close_all(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
-// Connections that never finish a handshake cannot keep a viewer out: the newest takes the
-// place of the oldest.
-TEST_F(Listener, ANewConnectionTakesThePlaceOfTheOldestUnfinishedOne) {
-  std::vector<int> idle = connect_many(port, LISTENER_CONNECTION_LIMIT);
+// Silent connections from one address cannot keep a viewer from that address out: the newest
+// takes the place of the address's oldest, on either port.
+TEST_F(Listener, ANewConnectionTakesThePlaceOfItsAddresssOldestSilentOne) {
+  std::vector<int> idle = connect_many(port, LISTENER_HANDSHAKES_PER_ADDRESS);
   std::this_thread::sleep_for(100ms);  // all of them accepted before the next one
   int newest = connect_to(port);
   ASSERT_GE(newest, 0);
@@ -214,15 +248,64 @@ TEST_F(Listener, ANewConnectionTakesThePlaceOfTheOldestUnfinishedOne) {
   close_all(idle);
 }
 
-TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
-  handed.establish = true;
-  std::vector<int> viewers = connect_many(port, LISTENER_CONNECTION_LIMIT);
+// Another address's handshakes are not its business: it keeps its places.
+TEST_F(Listener, ChurnFromOneAddressLeavesAnothersConnectionsAlone) {
+  int other = connect_from(port, "127.0.0.2");
+  ASSERT_GE(other, 0);
+  std::vector<int> churn = connect_many(port, 3 * LISTENER_HANDSHAKES_PER_ADDRESS);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(closed_within(other, 0));
+  EXPECT_EQ(std::count_if(churn.begin(), churn.end(), [](int fd) { return !closed_within(fd, 0); }),
+            LISTENER_HANDSHAKES_PER_ADDRESS);
+  close(other);
+  close_all(churn);
+}
+
+// A viewer that answered the greeting is never closed for a newer connection: the newer one is.
+TEST_F(Listener, NeverClosesAConnectionThatHasSpokenForANewOne) {
+  handed.speak = true;
+  std::vector<int> viewers = connect_many(vnc_port, LISTENER_HANDSHAKES_PER_ADDRESS);
   {
     std::unique_lock<std::mutex> lock(handed.mutex);
     ASSERT_TRUE(handed.changed.wait_for(
-        lock, 5s, [] { return handed.running == LISTENER_CONNECTION_LIMIT; }));
+        lock, 5s, [] { return handed.running == LISTENER_HANDSHAKES_PER_ADDRESS; }));
   }
-  int extra = connect_to(port);
+  int extra = connect_to(vnc_port);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(closed_within(extra, 2000));
+  for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
+  close(extra);
+  close_all(viewers);
+}
+
+// From many addresses, all places taken: the oldest silent connection makes room.
+TEST_F(Listener, ANewConnectionTakesThePlaceOfTheOldestSilentOneWhenAllAreTaken) {
+  std::vector<int> idle;
+  for (int i = 0; i < LISTENER_CONNECTION_LIMIT; i++) {
+    std::string source = "127.0.1." + std::to_string(1 + i);
+    idle.push_back(connect_from(port, source.c_str()));
+    ASSERT_GE(idle.back(), 0);
+  }
+  std::this_thread::sleep_for(100ms);
+  int newest = connect_from(port, "127.0.2.1");
+  ASSERT_GE(newest, 0);
+  EXPECT_TRUE(closed_within(idle[0], 2000));
+  EXPECT_FALSE(closed_within(idle[1], 0));
+  EXPECT_FALSE(closed_within(newest, 0));
+  close(newest);
+  close_all(idle);
+}
+
+TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
+  handed.establish = true;
+  // One at a time: a viewer is established only once its handler ran.
+  std::vector<int> viewers;
+  for (int i = 1; i <= LISTENER_CONNECTION_LIMIT; i++) {
+    viewers.push_back(connect_to(vnc_port));
+    std::unique_lock<std::mutex> lock(handed.mutex);
+    ASSERT_TRUE(handed.changed.wait_for(lock, 5s, [i] { return handed.running == i; }));
+  }
+  int extra = connect_to(vnc_port);
   ASSERT_GE(extra, 0);
   EXPECT_TRUE(closed_within(extra, 2000));
   for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
@@ -292,13 +375,16 @@ TEST_F(Listener, BacksOffWhileAcceptFails) {
 }
 
 TEST_F(Listener, ListensOnItsAddressOnly) {
-  int other = connect_to(port, "127.0.0.2");  // loopback too, but not the address given
-  EXPECT_LT(other, 0);
-  if (other >= 0) close(other);
+  for (uint16_t p : {vnc_port, port}) {
+    int other = connect_to(p, "127.0.0.2");  // loopback too, but not the address given
+    EXPECT_LT(other, 0);
+    if (other >= 0) close(other);
+  }
 }
 
 TEST_F(Listener, OneListenerPerProcess) {
-  EXPECT_FALSE(listener_start("127.0.0.1", free_port(), root.string(), keep_connection));
+  EXPECT_FALSE(
+      listener_start({"127.0.0.1", free_port(), free_port(), root.string(), keep_connection}));
   int fd = connect_to(port);  // the first one goes on
   ASSERT_GE(fd, 0);
   send_text(fd, "GET / HTTP/1.1\r\n\r\n");
@@ -306,6 +392,7 @@ TEST_F(Listener, OneListenerPerProcess) {
   close(fd);
 }
 
+// Either port taken: nothing listens, and the other port is free again.
 TEST(ListenerStart, FailsOnAPortInUse) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -315,14 +402,28 @@ TEST(ListenerStart, FailsOnAPortInUse) {
   ASSERT_EQ(listen(fd, 1), 0);
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  EXPECT_FALSE(listener_start("127.0.0.1", ntohs(address.sin_port), "/tmp", keep_connection));
+  uint16_t taken = ntohs(address.sin_port), other = free_port();
+  EXPECT_FALSE(listener_start({"127.0.0.1", taken, other, "/tmp", keep_connection}));
+  EXPECT_FALSE(listener_start({"127.0.0.1", other, taken, "/tmp", keep_connection}));
+  EXPECT_LT(connect_to(other), 0);
   close(fd);
   listener_stop();
 }
 
-TEST(ListenerUrl, PutsIpv6AddressesInBrackets) {
-  EXPECT_EQ(listener_url("127.0.0.1", 5900), "http://127.0.0.1:5900/");
-  EXPECT_EQ(listener_url("::1", 5901), "http://[::1]:5901/");
+TEST(ListenerUrl, PutsIpv6AddressesInBracketsAndSaysHttpsWithTls) {
+  EXPECT_EQ(listener_url("127.0.0.1", 5800, false), "http://127.0.0.1:5800/");
+  EXPECT_EQ(listener_url("::1", 5801, false), "http://[::1]:5801/");
+  EXPECT_EQ(listener_url("localhost", 6080, true), "https://localhost:6080/");
+}
+
+TEST(ListenerLoopback, TellsLoopbackAddressesFromOthers) {
+  const struct {
+    const char* address;
+    bool loopback;
+  } cases[] = {{"127.0.0.1", true},  {"127.1.2.3", true},  {"::1", true},
+               {"localhost", true},  {"0.0.0.0", false},   {"::", false},
+               {"192.168.1.5", false}, {"10.0.0.1", false}, {"no such host.invalid", false}};
+  for (const auto& c : cases) EXPECT_EQ(listener_is_loopback(c.address), c.loopback) << c.address;
 }
 
 }  // namespace
