@@ -120,10 +120,15 @@ void vnc_input_taken(vnc_state* s, rfbClientPtr client, bool taken) {
   vnc_poke(s);
 }
 
+// A view-only client's input is dropped here: the VNC library does not drop all of it itself.
+bool vnc_takes_input(rfbClientPtr client) {
+  return !client->viewOnly && !connection_of(client)->flooded;
+}
+
 void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
   vnc_state* s = state_of(client);
   std::lock_guard<std::mutex> lock(s->mutex);
-  if (connection_of(client)->flooded) return;
+  if (!vnc_takes_input(client)) return;
   vnc_input_taken(s, client,
                   input_queue_pointer(&s->input, x, y, (buttons & 1) != 0,
                                       connection_of(client)->number));
@@ -133,7 +138,7 @@ void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
   vnc_state* s = state_of(client);
   input_source source = connection_of(client)->number;
   std::lock_guard<std::mutex> lock(s->mutex);
-  if (connection_of(client)->flooded) return;
+  if (!vnc_takes_input(client)) return;
   bool taken = true;
   if (key_is_move_keysym(keysym)) {
     taken = input_queue_move_key(&s->input, down != 0, source);

@@ -1,16 +1,28 @@
-// The VNC front end of the tessera program under a flood of idle connections, on loopback: a
-// viewer hand-written from the RFB protocol must still be greeted and updated promptly while
-// more connections than the limit sit idle or stall half-way through their handshake.
+// The VNC front end of the tessera program on loopback, with a viewer hand-written from the RFB
+// protocol: greeted at once; passwords right, wrong and missing, and a view-only one; which
+// listen addresses and password options start it; a viewer served promptly beside more idle
+// connections than the limit, beside a churn of new ones, and beside another viewer's flood of
+// input.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+// The VNC library's DES answer to a challenge, for the viewer's side of VNC authentication.
+extern "C" void rfbEncryptBytes(unsigned char* bytes, char* passwd);
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -55,8 +67,11 @@ uint16_t big_endian16(const uint8_t* p) {
   return uint16_t(p[0] << 8 | p[1]);
 }
 
-// A VNC viewer that speaks RFB 3.8 with no security and asks for raw pixels in the server's
-// own format (32 bits per pixel).
+constexpr uint8_t SECURITY_NONE = 1;
+constexpr uint8_t SECURITY_VNC = 2;
+
+// A VNC viewer that speaks RFB 3.8 with no security or with VNC authentication, and asks for
+// raw pixels in the server's own format (32 bits per pixel).
 struct viewer {
   int fd = -1;
 
@@ -71,21 +86,38 @@ struct viewer {
            std::memcmp(version, "RFB 003.008\n", sizeof version) == 0;
   }
 
-  // Version, security "None", a shared ClientInit; true once the ServerInit names the screen.
-  bool handshake() {
+  // Version, security (VNC authentication with `password` when given, else "None"), a shared
+  // ClientInit; true once the ServerInit names the screen.
+  bool handshake(const char* password = nullptr) {
     auto deadline = clock_type::now() + UPDATE_WAIT;
     const std::string version = "RFB 003.008\n";
-    uint8_t count = 0, result[4], init[24];
+    uint8_t count = 0, init[24];
     if (!send_bytes(fd, {version.begin(), version.end()}) || !read_exact(fd, &count, 1, deadline)) {
       return false;
     }
     std::vector<uint8_t> types(count);
     if (count == 0 || !read_exact(fd, types.data(), count, deadline)) return false;
-    if (!send_bytes(fd, {1}) || !read_exact(fd, result, 4, deadline)) return false;
+    offered = types;
+    if (!authenticate(password, deadline)) return false;
     if (!send_bytes(fd, {1}) || !read_exact(fd, init, sizeof init, deadline)) return false;
     std::vector<uint8_t> name(uint32_t(init[20]) << 24 | init[21] << 16 | init[22] << 8 | init[23]);
     return read_exact(fd, name.data(), name.size(), deadline) &&
            big_endian16(init) == SCREEN_WIDTH && big_endian16(init + 2) == SCREEN_HEIGHT;
+  }
+
+  // The security type chosen and its result: true when the server says OK.
+  bool authenticate(const char* password, clock_type::time_point deadline) {
+    uint8_t result[4];
+    if (!password) {
+      return send_bytes(fd, {SECURITY_NONE}) && read_exact(fd, result, 4, deadline) &&
+             result[3] == 0;
+    }
+    uint8_t challenge[16];
+    if (!send_bytes(fd, {SECURITY_VNC}) || !read_exact(fd, challenge, 16, deadline)) return false;
+    std::string key = password;
+    rfbEncryptBytes(challenge, key.data());
+    return send_bytes(fd, {challenge, challenge + 16}) && read_exact(fd, result, 4, deadline) &&
+           result[3] == 0;
   }
 
   void request_update(bool incremental) {
@@ -97,9 +129,15 @@ struct viewer {
     send_bytes(fd, {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
   }
 
-  // One whole FramebufferUpdate with at least one rectangle of raw pixels.
-  bool updated() {
-    auto deadline = clock_type::now() + UPDATE_WAIT;
+  // An incremental update of one area only: the server answers once something in it changes.
+  void request_area(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+    send_bytes(fd, {3, 1, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y),
+                    uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height)});
+  }
+
+  // One whole FramebufferUpdate with at least one rectangle of raw pixels, within `wait`.
+  bool updated(clock_type::duration wait = UPDATE_WAIT) {
+    auto deadline = clock_type::now() + wait;
     uint8_t header[4];
     if (!read_exact(fd, header, sizeof header, deadline) || header[0] != 0) return false;
     uint16_t rects = big_endian16(header + 2);
@@ -112,9 +150,17 @@ struct viewer {
     return rects > 0;
   }
 
+  // Sends a press of the left button at x, y and its release.
+  void click(uint16_t x, uint16_t y) {
+    send_bytes(fd, {5, 1, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y), 5, 0,
+                    uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
+  }
+
   ~viewer() {
     if (fd >= 0) close(fd);
   }
+
+  std::vector<uint8_t> offered;  // the security types the server offered
 };
 
 // True when the server has closed `fd` (what it sent before is passed over).
@@ -133,50 +179,102 @@ int count_open(const std::vector<int>& fds) {
   return open;
 }
 
+// The program's resident memory in KiB.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct run_result {
+  bool started;  // said it runs
+  int status;    // the exit status when it did not start
+  std::string said;
+};
+
+// Runs tessera as a VNC front end with `arguments` (and TESSERA_VNC_PASSWORD when `password` is
+// given) until it says it runs, or ends.
+pid_t spawn(const std::vector<std::string>& arguments, const char* password, int out_fd,
+            int err_fd) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    if (password) setenv("TESSERA_VNC_PASSWORD", password, 1);
+    if (!password) unsetenv("TESSERA_VNC_PASSWORD");
+    std::vector<const char*> argv{TESSERA_BINARY};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    execv(TESSERA_BINARY, const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  return pid;
+}
+
+// SIGINT must end it within 10 s with status 0.
+void stop(pid_t pid) {
+  kill(pid, SIGINT);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; i++) {
+    std::this_thread::sleep_for(100ms);
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "tessera did not end on SIGINT within 10 s";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
 class VncFrontEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // Starts tessera with the test's ports and `extra` options; its stderr goes to `log`.
+  void start(std::vector<std::string> extra = {}, const char* password = nullptr) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    std::string port_text = std::to_string(port);
     std::string size = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT);
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      execl(TESSERA_BINARY, TESSERA_BINARY, "--frontend", "vnc", "--size", size.c_str(),
-            "--vnc-port", port_text.c_str(), nullptr);
-      _exit(127);
-    }
+    std::vector<std::string> arguments{"--frontend",        "vnc",
+                                       "--size",            size,
+                                       "--vnc-port",        std::to_string(port),
+                                       "--http-port",       std::to_string(free_port())};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid = spawn(arguments, password, out[1], err);
+    close(err);
     close(out[1]);
     // The program says one line once it listens.
-    char said[512];
-    ASSERT_TRUE(read_exact(out[0], said, 24, clock_type::now() + 30s)) << "tessera said nothing";
+    char said[24];
+    ASSERT_TRUE(read_exact(out[0], said, sizeof said, clock_type::now() + 30s))
+        << "tessera said nothing";
     close(out[0]);
   }
 
+  std::string logged() {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   void TearDown() override {
-    kill(pid, SIGINT);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; i++) {
-      std::this_thread::sleep_for(100ms);
-    }
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "tessera did not end on SIGINT within 10 s";
-    } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    if (pid > 0) stop(pid);
+    unlink(log.c_str());
   }
 
   uint16_t port = free_port();
   pid_t pid = -1;
+  std::string log = "/tmp/tessera-vnc-test-" + std::to_string(getpid()) + ".log";
 };
 
 // Idle connections hold no place for long and delay nobody: the first viewer keeps getting
 // updates, a new viewer is greeted as fast as with no flood, excess connections are closed at
 // once and the rest at the handshake deadline.
 TEST_F(VncFrontEnd, AViewerIsServedPromptlyBesideMoreIdleConnectionsThanTheLimit) {
+  start();
   viewer first;
   ASSERT_TRUE(first.greeted(port));
   ASSERT_TRUE(first.handshake());
@@ -210,6 +308,210 @@ TEST_F(VncFrontEnd, AViewerIsServedPromptlyBesideMoreIdleConnectionsThanTheLimit
   second.request_update(true);
   EXPECT_TRUE(second.updated());
   for (int fd : idle) close(fd);
+}
+
+
+// A viewer on the VNC port is greeted at once: no wait to tell it from a browser.
+TEST_F(VncFrontEnd, GreetsAViewerAtOnce) {
+  start();
+  std::vector<double> ms;
+  for (int i = 0; i < 20; i++) {
+    auto begun = clock_type::now();
+    viewer v;
+    ASSERT_TRUE(v.greeted(port));
+    ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - begun).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("greeting on loopback: median %.2f ms, longest %.2f ms\n", ms[ms.size() / 2],
+              ms.back());
+  EXPECT_LT(ms[ms.size() / 2], 50.0) << "the greeting waited";
+}
+
+// Right, wrong and no password, by file; only VNC authentication is offered.
+TEST_F(VncFrontEnd, AViewerNeedsThePassword) {
+  std::string file = "/tmp/tessera-vnc-password-" + std::to_string(getpid());
+  std::ofstream(file) << "s3cret\n";
+  chmod(file.c_str(), 0600);
+  start({"--vnc-password-file", file});
+  unlink(file.c_str());
+  viewer right, wrong, none;
+  ASSERT_TRUE(right.greeted(port));
+  EXPECT_TRUE(right.handshake("s3cret"));
+  EXPECT_EQ(right.offered, std::vector<uint8_t>{SECURITY_VNC});
+  right.request_update(false);
+  EXPECT_TRUE(right.updated());
+  ASSERT_TRUE(wrong.greeted(port));
+  EXPECT_FALSE(wrong.handshake("guess"));
+  ASSERT_TRUE(none.greeted(port));
+  EXPECT_FALSE(none.handshake()) << "a viewer without the password got in";
+  EXPECT_NE(logged().find("gave a wrong password"), std::string::npos);
+}
+
+// The view-only viewer watches; its pointer never reaches the desktop, the full viewer's does.
+TEST_F(VncFrontEnd, AViewOnlyViewersInputIsDropped) {
+  std::string file = "/tmp/tessera-vnc-view-" + std::to_string(getpid());
+  std::ofstream(file) << "watch\n";
+  chmod(file.c_str(), 0600);
+  start({"--vnc-view-password-file", file}, "control");
+  unlink(file.c_str());
+  viewer full, watcher;
+  ASSERT_TRUE(full.greeted(port));
+  ASSERT_TRUE(full.handshake("control"));
+  ASSERT_TRUE(watcher.greeted(port));
+  ASSERT_TRUE(watcher.handshake("watch"));
+  full.request_update(false);
+  ASSERT_TRUE(full.updated());
+  constexpr uint16_t x = 200, y = 150;
+  watcher.move_pointer(x, y);
+  full.request_area(x - 8, y - 8, 32, 32);
+  EXPECT_FALSE(full.updated(1s)) << "the view-only viewer moved the pointer";
+  full.move_pointer(x, y);
+  EXPECT_TRUE(full.updated()) << "the full viewer's move did not show";
+}
+
+// Which listen addresses and password options start the front end, and which refuse with 2.
+TEST(VncListen, AddressesAndPasswordsStartOrRefuse) {
+  std::string private_file = "/tmp/tessera-vnc-private-" + std::to_string(getpid());
+  std::string shared_file = "/tmp/tessera-vnc-shared-" + std::to_string(getpid());
+  std::ofstream(private_file) << "s3cret\n";
+  std::ofstream(shared_file) << "s3cret\n";
+  chmod(private_file.c_str(), 0600);
+  chmod(shared_file.c_str(), 0644);
+  const struct {
+    const char* listen;
+    std::vector<std::string> options;
+    const char* environment;
+    bool starts;
+    const char* says;  // on stderr
+  } cases[] = {
+      {"127.0.0.1", {}, nullptr, true, ""},
+      {"::1", {}, nullptr, true, ""},
+      {"127.0.0.1", {"--vnc-password-file", private_file}, nullptr, true, ""},
+      {"0.0.0.0", {}, nullptr, false, "needs a password"},
+      {"::", {}, nullptr, false, "needs a password"},
+      {"0.0.0.0", {"--vnc-insecure"}, nullptr, true, "warning: no password"},
+      {"0.0.0.0", {"--vnc-password-file", private_file}, nullptr, true, ""},
+      {"0.0.0.0", {}, "s3cret", true, ""},
+      {"0.0.0.0", {"--vnc-view-password-file", private_file}, nullptr, true, ""},
+      {"127.0.0.1", {"--vnc-password-file", shared_file}, nullptr, false, "chmod 600"},
+      {"0.0.0.0", {"--vnc-password-file", private_file}, "s3cret", false, "not both"},
+      {"127.0.0.1", {}, "", false, "is set but empty"},
+      {"127.0.0.1", {"--vnc-password-file", "/nonexistent"}, nullptr, false, "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"--frontend",  "vnc", "--size", "320x240", "--vnc-listen",
+                                       c.listen,      "--vnc-port",    std::to_string(free_port()),
+                                       "--http-port", std::to_string(free_port())};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = spawn(arguments, c.environment, out[1], err[1]);
+    close(out[1]);
+    close(err[1]);
+    char said[24];
+    bool started = read_exact(out[0], said, sizeof said, clock_type::now() + 30s);
+    if (started) stop(pid);
+    int status = 0;
+    if (!started) waitpid(pid, &status, 0);
+    std::string errors(4096, '\0');
+    errors.resize(size_t(std::max<ssize_t>(read(err[0], errors.data(), errors.size()), 0)));
+    close(out[0]);
+    close(err[0]);
+    std::string row = std::string(c.listen) + " " + std::to_string(c.options.size()) +
+                      " options, environment " + (c.environment ? "set" : "unset");
+    EXPECT_EQ(started, c.starts) << row << ": " << errors;
+    if (!c.starts) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << row;
+    }
+    EXPECT_NE(errors.find(c.says), std::string::npos) << row << ": " << errors;
+  }
+  unlink(private_file.c_str());
+  unlink(shared_file.c_str());
+}
+
+// 100 silent connections a second from the viewer's own address: the viewer is still greeted,
+// and once it has answered, no newer connection takes its place.
+TEST_F(VncFrontEnd, AViewerGetsInDuringAChurnOfSilentConnections) {
+  start();
+  std::atomic<bool> churning{true};
+  std::thread churn([this, &churning] {
+    std::vector<int> fds;
+    while (churning) {
+      fds.push_back(connect_to(port));
+      std::this_thread::sleep_for(10ms);
+    }
+    for (int fd : fds) close(fd);
+  });
+  std::this_thread::sleep_for(500ms);
+  viewer v;
+  auto begun = clock_type::now();
+  bool greeted = v.greeted(port);
+  double greeting_ms = std::chrono::duration<double, std::milli>(clock_type::now() - begun).count();
+  bool handshake = greeted && v.handshake();
+  if (handshake) v.request_update(false);
+  bool updated = handshake && v.updated();
+  std::this_thread::sleep_for(1500ms);  // 150 more connections
+  if (updated) {
+    v.move_pointer(30, 30);
+    v.request_update(true);
+    updated = v.updated();
+  }
+  churning = false;
+  churn.join();
+  std::printf("during the churn: greeting in %.2f ms\n", greeting_ms);
+  EXPECT_TRUE(greeted);
+  EXPECT_TRUE(handshake);
+  EXPECT_TRUE(updated) << "the viewer lost its place to the churn";
+}
+
+// One viewer toggles the button as fast as it can send: it is closed with a log line, the
+// program's memory stays bounded, and another viewer's move shows promptly.
+TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
+  start();
+  viewer other, flooder;
+  ASSERT_TRUE(other.greeted(port));
+  ASSERT_TRUE(other.handshake());
+  ASSERT_TRUE(flooder.greeted(port));
+  ASSERT_TRUE(flooder.handshake());
+  other.request_update(false);
+  ASSERT_TRUE(other.updated());
+  long before_kib = resident_kib(pid);
+  std::atomic<bool> flooding{true};
+  std::atomic<long> sent{0};
+  std::thread flood([&] {
+    std::vector<uint8_t> toggles;
+    for (int i = 0; i < 512; i++) toggles.insert(toggles.end(), {5, uint8_t(i & 1), 0, 10, 0, 10});
+    while (flooding && send(flooder.fd, toggles.data(), toggles.size(), MSG_NOSIGNAL) > 0) {
+      sent += 512;
+    }
+  });
+  std::this_thread::sleep_for(50ms);
+  constexpr uint16_t x = 160, y = 120;
+  auto moved = clock_type::now();
+  other.move_pointer(x, y);
+  other.request_area(x - 8, y - 8, 32, 32);
+  bool shown = other.updated();
+  double during_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
+  std::this_thread::sleep_for(2s);
+  bool closed = closed_by_server(flooder.fd);
+  flooding = false;
+  flood.join();
+  long after_kib = resident_kib(pid);
+  moved = clock_type::now();
+  other.move_pointer(x + 40, y);
+  other.request_area(x + 32, y - 8, 32, 32);
+  bool shown_after = other.updated();
+  double after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
+  std::printf("flood of %ld toggles: other viewer's move shown in %.1f ms during, %.1f ms after; "
+              "resident %ld KiB before, %ld KiB after\n",
+              sent.load(), during_ms, after_ms, before_kib, after_kib);
+  EXPECT_TRUE(shown);
+  EXPECT_LT(during_ms, 500) << "the flood delayed another viewer's move";
+  EXPECT_TRUE(shown_after);
+  EXPECT_TRUE(closed) << "the flooding viewer was not closed";
+  EXPECT_NE(logged().find("sent input faster than the desktop takes it"), std::string::npos);
+  EXPECT_LT(after_kib - before_kib, 8 * 1024) << "the flood grew the program";
 }
 
 }  // namespace
