@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "hosted/files.h"
@@ -135,7 +136,10 @@ void tls_relay(tls_session* session, int plain) {
       continue;
     }
     pollfd ready[2] = {{tcp, POLLIN, 0}, {plain, POLLIN, 0}};
-    if (poll(ready, 2, -1) < 0) return;
+    if (poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
     if (ready[1].revents != 0 && !relay_out(session, plain)) return;
     if (ready[0].revents != 0 && !relay_in(session, plain)) return;
   }

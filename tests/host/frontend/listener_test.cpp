@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -109,6 +111,7 @@ struct Listener : ::testing::Test {
   std::filesystem::path root;
   uint16_t vnc_port = free_port();
   uint16_t port = free_port();  // the page's
+  tls_server* tls = nullptr;    // set before SetUp: the page's port speaks TLS
 
   void SetUp() override {
     char pattern[] = "/tmp/tessera-listener-XXXXXX";
@@ -116,10 +119,12 @@ struct Listener : ::testing::Test {
     std::ofstream(root / "index.html") << "the page";
     handed.establish = false;
     handed.speak = false;
-    ASSERT_TRUE(listener_start({"127.0.0.1", vnc_port, port, root.string(), keep_connection}));
+    ASSERT_TRUE(
+        listener_start({"127.0.0.1", vnc_port, port, root.string(), keep_connection, tls}));
   }
   void TearDown() override {
     listener_stop();
+    tls_server_free(tls);
     EXPECT_EQ(handed.running, 0) << "listener_stop returned before a handler did";
     for (int fd : take_vnc()) close(fd);
     std::filesystem::remove_all(root);
@@ -311,6 +316,146 @@ TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
   for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
   close(extra);
   close_all(viewers);
+}
+
+// A self-signed certificate for "localhost" and its key, made with GnuTLS, as PEM files.
+void write_self_signed(const std::string& cert_file, const std::string& key_file) {
+  gnutls_x509_privkey_t key;
+  gnutls_x509_crt_t cert;
+  gnutls_x509_privkey_init(&key);
+  gnutls_x509_privkey_generate(key, GNUTLS_PK_ECDSA,
+                               GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0);
+  gnutls_x509_crt_init(&cert);
+  gnutls_x509_crt_set_version(cert, 3);
+  unsigned char serial = 1;
+  gnutls_x509_crt_set_serial(cert, &serial, 1);
+  time_t now = time(nullptr);
+  gnutls_x509_crt_set_activation_time(cert, now - 3600);
+  gnutls_x509_crt_set_expiration_time(cert, now + 3600);
+  gnutls_x509_crt_set_dn(cert, "CN=localhost", nullptr);
+  gnutls_x509_crt_set_key(cert, key);
+  gnutls_x509_crt_sign2(cert, cert, key, GNUTLS_DIG_SHA256, 0);
+  gnutls_datum_t pem;
+  gnutls_x509_crt_export2(cert, GNUTLS_X509_FMT_PEM, &pem);
+  std::ofstream(cert_file).write(reinterpret_cast<const char*>(pem.data), pem.size);
+  gnutls_free(pem.data);
+  gnutls_x509_privkey_export2(key, GNUTLS_X509_FMT_PEM, &pem);
+  std::ofstream(key_file).write(reinterpret_cast<const char*>(pem.data), pem.size);
+  gnutls_free(pem.data);
+  gnutls_x509_crt_deinit(cert);
+  gnutls_x509_privkey_deinit(key);
+}
+
+// A TLS client that trusts any certificate (the test's own is self-signed).
+struct tls_client {
+  int fd = -1;
+  gnutls_session_t session = nullptr;
+  gnutls_certificate_credentials_t credentials = nullptr;
+
+  bool connect(uint16_t port) {
+    fd = connect_to(port);
+    if (fd < 0) return false;
+    gnutls_certificate_allocate_credentials(&credentials);
+    gnutls_init(&session, GNUTLS_CLIENT);
+    gnutls_set_default_priority(session);
+    gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
+    gnutls_transport_set_int(session, fd);
+    gnutls_handshake_set_timeout(session, 5000);
+    return gnutls_handshake(session) == 0;
+  }
+  bool send(const std::string& text) {
+    return gnutls_record_send(session, text.data(), text.size()) == ssize_t(text.size());
+  }
+  // What the server sends within two seconds, until it closes.
+  std::string receive(size_t at_most) {
+    std::string text;
+    char buffer[4096];
+    pollfd ready{fd, POLLIN, 0};
+    while (text.size() < at_most &&
+           (gnutls_record_check_pending(session) > 0 || poll(&ready, 1, 2000) > 0)) {
+      ssize_t count = gnutls_record_recv(session, buffer, sizeof buffer);
+      if (count <= 0) break;
+      text.append(buffer, size_t(count));
+    }
+    return text;
+  }
+  ~tls_client() {
+    if (session) gnutls_deinit(session);
+    if (credentials) gnutls_certificate_free_credentials(credentials);
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct ListenerTls : Listener {
+  void SetUp() override {
+    std::string base = "/tmp/tessera-listener-tls-" + std::to_string(getpid());
+    write_self_signed(base + "-cert.pem", base + "-key.pem");
+    std::string error;
+    tls = tls_server_load(base + "-cert.pem", base + "-key.pem", error);
+    std::filesystem::remove(base + "-cert.pem");
+    std::filesystem::remove(base + "-key.pem");
+    ASSERT_NE(tls, nullptr) << error;
+    Listener::SetUp();
+  }
+};
+
+TEST_F(ListenerTls, AnswersAPageRequestOverTls) {
+  tls_client client;
+  ASSERT_TRUE(client.connect(port));
+  ASSERT_TRUE(client.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  std::string response = client.receive(1 << 16);
+  EXPECT_EQ(response.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << response;
+  EXPECT_EQ(response.substr(response.size() - 8), "the page");
+}
+
+// The VNC server reads a WebSocket that came over TLS as plain bytes, the request first, and
+// what it writes reaches the client encrypted.
+TEST_F(ListenerTls, RelaysAWebSocketToTheVncServer) {
+  const std::string handshake =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+  tls_client client;
+  ASSERT_TRUE(client.connect(port));
+  ASSERT_TRUE(client.send(handshake));
+  std::vector<int> taken = wait_for_vnc();
+  ASSERT_EQ(taken.size(), 1u);
+  std::string seen(handshake.size(), '\0');
+  EXPECT_EQ(recv(taken[0], seen.data(), seen.size(), MSG_WAITALL), ssize_t(handshake.size()));
+  EXPECT_EQ(seen, handshake);
+  const std::string answer = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
+  ASSERT_EQ(send(taken[0], answer.data(), answer.size(), MSG_NOSIGNAL), ssize_t(answer.size()));
+  EXPECT_EQ(client.receive(answer.size()), answer);
+  ASSERT_TRUE(client.send("more"));
+  char more[4];
+  EXPECT_EQ(recv(taken[0], more, sizeof more, MSG_WAITALL), 4);
+  close(taken[0]);
+}
+
+// The page's port speaks TLS only: a plain request is not answered.
+TEST_F(ListenerTls, RefusesPlainHttp) {
+  int fd = connect_to(port);
+  ASSERT_GE(fd, 0);
+  send_text(fd, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(read_all(fd).find("200 OK"), std::string::npos);
+  EXPECT_TRUE(take_vnc().empty());
+  close(fd);
+}
+
+TEST(TlsServerLoad, NamesTheFileThatCannotBeUsed) {
+  std::string garbage = "/tmp/tessera-tls-garbage-" + std::to_string(getpid());
+  std::ofstream(garbage) << "not a certificate";
+  const struct {
+    std::string cert, key;
+    const char* says;
+  } cases[] = {{"/nonexistent.pem", garbage, "certificate /nonexistent.pem cannot be read"},
+               {garbage, "/nonexistent.pem", "key /nonexistent.pem cannot be read"},
+               {garbage, garbage, "cannot be used"},
+               {"/dev/zero", garbage, "is not a regular file"}};
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(tls_server_load(c.cert, c.key, error), nullptr);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::filesystem::remove(garbage);
 }
 
 // Descriptors to fill the table up to `below` (exclusive) under a raised soft limit; restores
