@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -208,12 +209,18 @@ void serve(int fd, port_kind port, listener_client client) {
   connections_done.notify_all();
 }
 
+// A connection whose thread has not looked yet may have spoken already: its bytes wait unread.
+bool silent(const connection& c) {
+  int waiting = 0;
+  return !c.spoken && ioctl(c.fd, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
 // Closes the oldest connection that `counts` and has not spoken yet; false when there is none.
 // Called with connections_mutex held.
 template <typename Counts>
 bool close_oldest_silent(Counts counts) {
   for (connection& c : connections) {
-    if (!c.closing && !c.spoken && counts(c)) {
+    if (!c.closing && silent(c) && counts(c)) {
       close_connection(c);
       return true;
     }

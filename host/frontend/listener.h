@@ -10,7 +10,8 @@
 // - at most LISTENER_HANDSHAKES_PER_ADDRESS handshakes in progress from one address. A new
 //   connection from an address at that limit takes the place of the address's oldest one that
 //   has not spoken yet (a viewer that has not answered the greeting with its version, a page
-//   connection without its request), or is closed at once when every one has spoken;
+//   connection that has sent no byte of its request), or is closed at once when every one has
+//   spoken;
 // - at most LISTENER_CONNECTION_LIMIT connections at once. When all are taken, a new one takes
 //   the place of the oldest that has not spoken yet; a connection that has spoken is never
 //   closed for a new one, which is then closed at once;
@@ -26,8 +27,9 @@
 #include "host/frontend/tls.h"
 
 constexpr int LISTENER_CONNECTION_LIMIT = 32;
-// A browser loading the page opens about six connections at once; a viewer a single one.
-constexpr int LISTENER_HANDSHAKES_PER_ADDRESS = 8;
+// A browser loading the page opens six connections at once, and more ahead of use; a viewer a
+// single one.
+constexpr int LISTENER_HANDSHAKES_PER_ADDRESS = 16;
 constexpr int LISTENER_HANDSHAKE_SECONDS = 10;
 
 struct listener_client {
