@@ -83,10 +83,12 @@ stop_tessera
 # The drag in the browser at URL (drag.mjs; a password when given), screenshots kept on failure.
 drag() {
   rm -rf "$out/shots" && mkdir -p "$out/shots"
-  if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "$@" "$out/shots"); then
+  local url=$1
+  shift
+  if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "$url" "$out/shots" "$@"); then
     keep="$root/build/test-browser"
     rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
-    fail "the drag in the browser at $1 (screenshots and log kept in $keep)"
+    fail "the drag in the browser at $url (screenshots and log kept in $keep)"
   fi
 }
 
