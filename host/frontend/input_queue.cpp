@@ -69,8 +69,7 @@ void input_queue_init(input_queue* queue, uint16_t width, uint16_t height) {
 
 // A move right after a move (neither pressing nor releasing) takes its place, keeping the
 // earlier arrival: the time measured is that of the oldest move it stands for.
-bool input_queue_pointer(input_queue* queue, int x, int y, bool button_down,
-                         input_source source) {
+bool input_queue_pointer(input_queue* queue, int x, int y, bool button_down, input_source source) {
   uint16_t kept_x = uint16_t(std::clamp(x, 0, queue->width - 1));
   uint16_t kept_y = uint16_t(std::clamp(y, 0, queue->height - 1));
   input_source_queue& from = queue->sources[source];

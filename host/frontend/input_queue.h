@@ -39,7 +39,7 @@ enum class input_kind : uint8_t { pointer, move_key, key };
 
 struct input_event {
   input_kind kind;
-  uint16_t x, y;  // pointer
+  uint16_t x, y;    // pointer
   bool down;        // pointer: left button down; move key: held
   bool transition;  // pointer: the button changed with it (a press or a release)
   uint16_t code;    // key

@@ -293,8 +293,8 @@ int accept_backoff_next(int backoff_ms) {
 int accept_one(port_kind port, int backoff_ms) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
-  int fd = accept4(listen_sockets[int(port)], reinterpret_cast<sockaddr*>(&peer), &length,
-                   SOCK_CLOEXEC);
+  int fd =
+      accept4(listen_sockets[int(port)], reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
   if (fd >= 0) {
     return admit(fd, port, numeric_address(peer, length)) ? 0 : accept_backoff_next(backoff_ms);
   }

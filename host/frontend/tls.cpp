@@ -74,8 +74,8 @@ tls_server* tls_server_load(const std::string& cert_file, const std::string& key
                                                    GNUTLS_X509_FMT_PEM);
   if (result < 0) {
     error = "certificate " + host_quote(cert_file, HOST_QUOTE_PATH_BYTES) + " and key " +
-            host_quote(key_file, HOST_QUOTE_PATH_BYTES) + " cannot be used: " +
-            gnutls_strerror(result);
+            host_quote(key_file, HOST_QUOTE_PATH_BYTES) +
+            " cannot be used: " + gnutls_strerror(result);
     tls_server_free(server);
     return nullptr;
   }

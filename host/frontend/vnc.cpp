@@ -129,9 +129,9 @@ void vnc_pointer(int buttons, int x, int y, rfbClientPtr client) {
   vnc_state* s = state_of(client);
   std::lock_guard<std::mutex> lock(s->mutex);
   if (!vnc_takes_input(client)) return;
-  vnc_input_taken(s, client,
-                  input_queue_pointer(&s->input, x, y, (buttons & 1) != 0,
-                                      connection_of(client)->number));
+  vnc_input_taken(
+      s, client,
+      input_queue_pointer(&s->input, x, y, (buttons & 1) != 0, connection_of(client)->number));
 }
 
 void vnc_key(rfbBool down, rfbKeySym keysym, rfbClientPtr client) {
@@ -160,7 +160,8 @@ rfbBool vnc_check_password(rfbClientPtr client, const char* response, int length
   }
   bool passed = rfbCheckPasswordByList(client, response, length);
   vnc_auth_note(&s->failures, address, passed, std::chrono::steady_clock::now());
-  if (!passed) std::fprintf(stderr, "tessera: a viewer at %s gave a wrong password\n", address.c_str());
+  if (!passed)
+    std::fprintf(stderr, "tessera: a viewer at %s gave a wrong password\n", address.c_str());
   return passed;
 }
 
@@ -297,7 +298,7 @@ void vnc_serve(int fd, const listener_client& from) {
     return;
   }
   // Without its eventfd (none to spare) a connection still sends changes, at its idle wait.
-  vnc_connection c{screen,  sraRgnCreate(), eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC),
+  vnc_connection c{screen, sraRgnCreate(), eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC),
                    number, address,        false};
   // The greeting (and a WebSocket's handshake) goes out here; on failure the library closes fd.
   rfbClientPtr client = from.websocket ? rfbNewClient(screen, fd) : vnc_new_viewer(screen, fd);
@@ -379,8 +380,7 @@ void vnc_screens_stop(vnc_state* s) {
 std::string vnc_announcement(const host_options& options, const vnc_auth& auth, bool tls) {
   const std::string& address = options.vnc_listen;
   std::string port = std::to_string(options.vnc_port);
-  std::string browser =
-      "open " + listener_url(address, options.http_port, tls) + " in a browser";
+  std::string browser = "open " + listener_url(address, options.http_port, tls) + " in a browser";
   if (!std::filesystem::exists(std::string(WEB_ROOT) + WEB_LIBRARY)) {
     browser = "the browser page needs noVNC: npm ci --prefix " + std::string(WEB_ROOT);
   }
@@ -407,15 +407,14 @@ bool vnc_secure(const host_options& options, vnc_state* s, tls_server** tls) {
 }
 
 int vnc_serve_all(const host_options& options, vnc_state* s, tls_server* tls) {
-  listener_config listen{options.vnc_listen, options.vnc_port, options.http_port, WEB_ROOT,
-                         vnc_serve, tls};
+  listener_config listen{options.vnc_listen, options.vnc_port, options.http_port,
+                         WEB_ROOT,           vnc_serve,        tls};
   if (!listener_start(listen)) return LIVE_CANNOT_START;
-  int status =
-      live_run(options, {vnc_announcement(options, s->auth, tls != nullptr),
-                         [s] { return vnc_poll(s); },
-                         [s](const frame_rect& flushed) { vnc_present(s, flushed); },
-                         [s](uint64_t timeout_ms) { return vnc_wait(s, timeout_ms); },
-                         [s] { vnc_poke(s); }, &s->input});
+  int status = live_run(
+      options, {vnc_announcement(options, s->auth, tls != nullptr), [s] { return vnc_poll(s); },
+                [s](const frame_rect& flushed) { vnc_present(s, flushed); },
+                [s](uint64_t timeout_ms) { return vnc_wait(s, timeout_ms); }, [s] { vnc_poke(s); },
+                &s->input});
   listener_stop();
   return status;
 }

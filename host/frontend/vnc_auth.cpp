@@ -39,8 +39,8 @@ bool read_password_file(const std::string& path, std::string* password, std::str
 bool read_full_password(const host_options& options, const char* environment, vnc_auth* auth,
                         std::string& error) {
   if (environment && !options.vnc_password_file.empty()) {
-    error = std::string("give the password once: --vnc-password-file or ") +
-            VNC_PASSWORD_VARIABLE + ", not both";
+    error = std::string("give the password once: --vnc-password-file or ") + VNC_PASSWORD_VARIABLE +
+            ", not both";
     return false;
   }
   if (environment) {

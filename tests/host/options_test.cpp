@@ -130,8 +130,8 @@ TEST(Options, TheBrowserPagesPortIsTheVncPortLess100UnlessGiven) {
 TEST(Options, PasswordsAndTlsComeFromFiles) {
   host_options o;
   std::string error;
-  ASSERT_TRUE(parse({"--vnc-password-file", "p", "--vnc-view-password-file", "v",
-                     "--vnc-insecure", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+  ASSERT_TRUE(parse({"--vnc-password-file", "p", "--vnc-view-password-file", "v", "--vnc-insecure",
+                     "--tls-cert", "c.pem", "--tls-key", "k.pem"},
                     o, error))
       << error;
   EXPECT_EQ(o.vnc_password_file, "p");

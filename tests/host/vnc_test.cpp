@@ -10,8 +10,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The VNC library's DES answer to a challenge, for the viewer's side of VNC authentication.
@@ -21,14 +21,15 @@ extern "C" void rfbEncryptBytes(unsigned char* bytes, char* passwd);
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/frontend/listener.h"
+#include "host/frontend/vnc_auth.h"
 #include "tests/support/free_port.h"
 
 namespace {
@@ -237,10 +238,10 @@ class VncFrontEnd : public ::testing::Test {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     std::string size = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT);
-    std::vector<std::string> arguments{"--frontend",        "vnc",
-                                       "--size",            size,
-                                       "--vnc-port",        std::to_string(port),
-                                       "--http-port",       std::to_string(free_port())};
+    std::vector<std::string> arguments{"--frontend",  "vnc",
+                                       "--size",      size,
+                                       "--vnc-port",  std::to_string(port),
+                                       "--http-port", std::to_string(free_port())};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid = spawn(arguments, password, out[1], err);
@@ -310,7 +311,6 @@ TEST_F(VncFrontEnd, AViewerIsServedPromptlyBesideMoreIdleConnectionsThanTheLimit
   for (int fd : idle) close(fd);
 }
 
-
 // A viewer on the VNC port is greeted at once: no wait to tell it from a browser.
 TEST_F(VncFrontEnd, GreetsAViewerAtOnce) {
   start();
@@ -345,6 +345,23 @@ TEST_F(VncFrontEnd, AViewerNeedsThePassword) {
   ASSERT_TRUE(none.greeted(port));
   EXPECT_FALSE(none.handshake()) << "a viewer without the password got in";
   EXPECT_NE(logged().find("gave a wrong password"), std::string::npos);
+}
+
+// After VNC_AUTH_FREE_FAILURES wrong answers from an address, its next answer, right or wrong,
+// waits before it is checked.
+TEST_F(VncFrontEnd, AnAddressThatKeepsFailingWaitsForItsAnswer) {
+  start({}, "s3cret");
+  for (uint32_t i = 0; i < VNC_AUTH_FREE_FAILURES; i++) {
+    viewer wrong;
+    ASSERT_TRUE(wrong.greeted(port));
+    EXPECT_FALSE(wrong.handshake("guess"));
+  }
+  viewer right;
+  ASSERT_TRUE(right.greeted(port));
+  auto begun = clock_type::now();
+  EXPECT_TRUE(right.handshake("s3cret"));
+  EXPECT_GE(clock_type::now() - begun, std::chrono::milliseconds(VNC_AUTH_DEFER_FIRST_MS))
+      << "the answer was not deferred";
 }
 
 // The view-only viewer watches; its pointer never reaches the desktop, the full viewer's does.
@@ -399,9 +416,11 @@ TEST(VncListen, AddressesAndPasswordsStartOrRefuse) {
       {"127.0.0.1", {"--vnc-password-file", "/nonexistent"}, nullptr, false, "cannot be read"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> arguments{"--frontend",  "vnc", "--size", "320x240", "--vnc-listen",
-                                       c.listen,      "--vnc-port",    std::to_string(free_port()),
-                                       "--http-port", std::to_string(free_port())};
+    std::vector<std::string> arguments{"--frontend",   "vnc",
+                                       "--size",       "320x240",
+                                       "--vnc-listen", c.listen,
+                                       "--vnc-port",   std::to_string(free_port()),
+                                       "--http-port",  std::to_string(free_port())};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     int out[2], err[2];
     ASSERT_EQ(pipe(out), 0);
@@ -479,12 +498,15 @@ TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
   long before_kib = resident_kib(pid);
   std::atomic<bool> flooding{true};
   std::atomic<long> sent{0};
+  auto flood_began = clock_type::now();
+  std::atomic<double> refused_ms{-1};  // when the server stopped taking the flood
   std::thread flood([&] {
     std::vector<uint8_t> toggles;
     for (int i = 0; i < 512; i++) toggles.insert(toggles.end(), {5, uint8_t(i & 1), 0, 10, 0, 10});
     while (flooding && send(flooder.fd, toggles.data(), toggles.size(), MSG_NOSIGNAL) > 0) {
       sent += 512;
     }
+    refused_ms = std::chrono::duration<double, std::milli>(clock_type::now() - flood_began).count();
   });
   std::this_thread::sleep_for(50ms);
   constexpr uint16_t x = 160, y = 120;
@@ -503,15 +525,61 @@ TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
   other.request_area(x + 32, y - 8, 32, 32);
   bool shown_after = other.updated();
   double after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
-  std::printf("flood of %ld toggles: other viewer's move shown in %.1f ms during, %.1f ms after; "
-              "resident %ld KiB before, %ld KiB after\n",
-              sent.load(), during_ms, after_ms, before_kib, after_kib);
+  std::printf(
+      "flood of %ld toggles, refused after %.1f ms: other viewer's move shown in %.1f ms "
+      "during, %.1f ms after; resident %ld KiB before, %ld KiB after\n",
+      sent.load(), refused_ms.load(), during_ms, after_ms, before_kib, after_kib);
   EXPECT_TRUE(shown);
   EXPECT_LT(during_ms, 500) << "the flood delayed another viewer's move";
   EXPECT_TRUE(shown_after);
   EXPECT_TRUE(closed) << "the flooding viewer was not closed";
   EXPECT_NE(logged().find("sent input faster than the desktop takes it"), std::string::npos);
   EXPECT_LT(after_kib - before_kib, 8 * 1024) << "the flood grew the program";
+}
+
+// A flood the desktop can keep up with (20,000 keys a second, each taken with its viewer's turn)
+// goes on for as long as it is sent: meanwhile another viewer's move still shows promptly, and
+// the program does not grow.
+TEST_F(VncFrontEnd, ASustainedFloodOfKeysDelaysNoOthersMove) {
+  start();
+  viewer other, flooder;
+  ASSERT_TRUE(other.greeted(port));
+  ASSERT_TRUE(other.handshake());
+  ASSERT_TRUE(flooder.greeted(port));
+  ASSERT_TRUE(flooder.handshake());
+  other.request_update(false);
+  ASSERT_TRUE(other.updated());
+  long before_kib = resident_kib(pid);
+  std::atomic<bool> flooding{true};
+  std::atomic<long> sent{0};
+  std::thread flood([&] {
+    const std::vector<uint8_t> key{4, 1, 0, 0, 0, 0, 0, 'a'};  // KeyEvent: 'a' down
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 20; i++) burst.insert(burst.end(), key.begin(), key.end());
+    while (flooding && send_bytes(flooder.fd, burst)) {
+      sent += 20;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::this_thread::sleep_for(1s);
+  constexpr uint16_t x = 160, y = 120;
+  auto moved = clock_type::now();
+  other.move_pointer(x, y);
+  other.request_area(x - 8, y - 8, 32, 32);
+  bool shown = other.updated();
+  double during_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
+  long during_kib = resident_kib(pid);
+  bool still_served = !closed_by_server(flooder.fd);
+  flooding = false;
+  flood.join();
+  std::printf(
+      "sustained flood of %ld keys: other viewer's move shown in %.1f ms; resident %ld KiB "
+      "before, %ld KiB during\n",
+      sent.load(), during_ms, before_kib, during_kib);
+  EXPECT_TRUE(shown);
+  EXPECT_LT(during_ms, 500) << "the flood delayed another viewer's move";
+  EXPECT_TRUE(still_served) << "a viewer the desktop keeps up with was closed";
+  EXPECT_LT(during_kib - before_kib, 8 * 1024) << "the flood grew the program";
 }
 
 }  // namespace

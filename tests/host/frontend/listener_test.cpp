@@ -63,8 +63,8 @@ bool closed_within(int fd, int ms) {
 struct handed_on {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<int> fds;  // connections handed on and not yet taken
-  int running = 0;       // handlers not returned yet
+  std::vector<int> fds;                // connections handed on and not yet taken
+  int running = 0;                     // handlers not returned yet
   std::atomic<bool> establish{false};  // handlers say at once that their viewer is established
   std::atomic<bool> speak{false};      // handlers say at once that their viewer has spoken
 };
@@ -119,8 +119,7 @@ struct Listener : ::testing::Test {
     std::ofstream(root / "index.html") << "the page";
     handed.establish = false;
     handed.speak = false;
-    ASSERT_TRUE(
-        listener_start({"127.0.0.1", vnc_port, port, root.string(), keep_connection, tls}));
+    ASSERT_TRUE(listener_start({"127.0.0.1", vnc_port, port, root.string(), keep_connection, tls}));
   }
   void TearDown() override {
     listener_stop();
@@ -565,8 +564,8 @@ TEST(ListenerLoopback, TellsLoopbackAddressesFromOthers) {
   const struct {
     const char* address;
     bool loopback;
-  } cases[] = {{"127.0.0.1", true},  {"127.1.2.3", true},  {"::1", true},
-               {"localhost", true},  {"0.0.0.0", false},   {"::", false},
+  } cases[] = {{"127.0.0.1", true},    {"127.1.2.3", true}, {"::1", true},
+               {"localhost", true},    {"0.0.0.0", false},  {"::", false},
                {"192.168.1.5", false}, {"10.0.0.1", false}, {"no such host.invalid", false}};
   for (const auto& c : cases) EXPECT_EQ(listener_is_loopback(c.address), c.loopback) << c.address;
 }
