@@ -32,21 +32,24 @@ const char HOST_USAGE[] =
     "  --vnc-listen ADDR    vnc: address to listen on (default 127.0.0.1)\n"
     "  --vnc-port N         vnc: port for VNC viewers (default 5900)\n"
     "  --http-port N        vnc: port of the browser page (default the VNC port - 100: 5800)\n"
-    "  --vnc-password-file FILE  vnc: the password viewers must give, on the first line of a\n"
-    "                       file only its owner can read (or TESSERA_VNC_PASSWORD); needed\n"
+    "  --vnc-password-file FILE\n"
+    "                       vnc: the password viewers must give, the first line of a file\n"
+    "                       only its owner can read (or set TESSERA_VNC_PASSWORD); needed\n"
     "                       off loopback\n"
-    "  --vnc-view-password-file FILE  vnc: a second password for viewers who only watch\n"
+    "  --vnc-view-password-file FILE\n"
+    "                       vnc: a second password, for viewers who only watch\n"
     "  --vnc-insecure       vnc: listen off loopback without a password (anyone who can reach\n"
     "                       the port controls the desktop)\n"
-    "  --tls-cert FILE, --tls-key FILE  vnc: serve the browser page over https and wss\n"
+    "  --tls-cert FILE, --tls-key FILE\n"
+    "                       vnc: serve the browser page over https and wss\n"
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
     "2 bad arguments, a bad script line, a file that cannot be written, a front end that cannot\n"
-    "start (sdl without a display, the VNC port taken), or a script or interface text that is\n"
-    "not a regular file of at most 1 MiB. A missing or bad wallpaper or cursor (not a regular\n"
-    "file of at most 96 MiB) is named on stderr; the desktop is then black and the pointer\n"
-    "invisible.\n";
+    "start (sdl without a display, a VNC or page port taken, no password off loopback), or a\n"
+    "script or interface text that is not a regular file of at most 1 MiB. A missing or bad\n"
+    "wallpaper or cursor (not a regular file of at most 96 MiB) is named on stderr; the desktop\n"
+    "is then black and the pointer invisible.\n";
 
 namespace {
 

@@ -38,6 +38,8 @@ constexpr auto REQUEST_WAIT = std::chrono::seconds(2);  // a request must be who
 constexpr int REQUEST_POLL_MS = 10;                     // how often a partial request is looked at
 constexpr int STOP_CHECK_MS = 100;  // how often the accept thread looks at deadlines and `stopping`
 constexpr timeval SEND_TIMEOUT = {2, 0};  // a stalled browser is given up on
+// A WebSocket over TLS is a viewer: it may stall as long as the VNC server lets its clients.
+constexpr timeval RELAY_SEND_TIMEOUT = {5, 0};
 // Out of descriptors, accept fails until a connection ends: it is tried again after a pause
 // that doubles up to a second, instead of at once.
 constexpr int ACCEPT_BACKOFF_FIRST_MS = 10;
@@ -158,18 +160,30 @@ void serve_vnc(int fd, const listener_client& client) {
   config.vnc(own, client);
 }
 
+// Relays between the session and pair[0] while the VNC server serves pair[1] on a thread of its
+// own. Without a thread to spare (threads or memory ran out) the connection ends.
+void relay_to_vnc(tls_session* tls, const int pair[2], const listener_client& client) {
+  std::thread vnc;
+  try {
+    vnc = std::thread(serve_vnc, pair[1], std::cref(client));
+  } catch (const std::system_error&) {
+    return;
+  }
+  tls_relay(tls, pair[0]);
+  shutdown(pair[0], SHUT_RDWR);
+  vnc.join();
+}
+
 // A WebSocket that came over TLS: the VNC server reads its plain bytes from one end of a socket
 // pair (the request first), while this thread relays between the other end and the session.
 void serve_tls_websocket(http_stream* stream, const listener_client& client) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+  setsockopt(stream->fd, SOL_SOCKET, SO_SNDTIMEO, &RELAY_SEND_TIMEOUT, sizeof RELAY_SEND_TIMEOUT);
   setsockopt(pair[0], SOL_SOCKET, SO_SNDTIMEO, &SEND_TIMEOUT, sizeof SEND_TIMEOUT);
   if (send(pair[0], stream->taken.data(), stream->taken.size(), MSG_NOSIGNAL) ==
       ssize_t(stream->taken.size())) {
-    std::thread vnc(serve_vnc, pair[1], std::cref(client));
-    tls_relay(stream->tls, pair[0]);
-    shutdown(pair[0], SHUT_RDWR);
-    vnc.join();
+    relay_to_vnc(stream->tls, pair, client);
   }
   close(pair[0]);
   close(pair[1]);
@@ -188,9 +202,10 @@ void serve_http(int fd, const listener_client& client) {
   if (kind.kind != sniff_kind::refuse) mark(client.number, &connection::spoken);
   if (kind.kind == sniff_kind::page) {
     serve_page(&stream, kind.request_bytes);
+  } else if (kind.kind == sniff_kind::vnc && stream.tls) {
+    serve_tls_websocket(&stream, client);
   } else if (kind.kind == sniff_kind::vnc) {
-    if (stream.tls) serve_tls_websocket(&stream, client);
-    if (!stream.tls) serve_vnc(fd, client);
+    serve_vnc(fd, client);
   }
   if (stream.tls) tls_end(stream.tls);
   shutdown(fd, SHUT_WR);
