@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -77,8 +78,12 @@ struct viewer {
   int fd = -1;
 
   // Connects and waits for the greeting, the server's protocol version.
+  // Small messages go out at once, as viewers send them (without it, a request after a move
+  // would wait for the server's delayed acknowledgement).
   bool greeted(uint16_t port) {
     fd = connect_to(port);
+    int yes = 1;
+    if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     return greeting();
   }
   bool greeting() {
@@ -508,9 +513,10 @@ TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
     }
     refused_ms = std::chrono::duration<double, std::milli>(clock_type::now() - flood_began).count();
   });
-  std::this_thread::sleep_for(50ms);
+  while (sent < 8 * 512 && clock_type::now() - flood_began < 2s) std::this_thread::yield();
   constexpr uint16_t x = 160, y = 120;
   auto moved = clock_type::now();
+  double into_ms = std::chrono::duration<double, std::milli>(moved - flood_began).count();
   other.move_pointer(x, y);
   other.request_area(x - 8, y - 8, 32, 32);
   bool shown = other.updated();
@@ -526,11 +532,12 @@ TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
   bool shown_after = other.updated();
   double after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
   std::printf(
-      "flood of %ld toggles, refused after %.1f ms: other viewer's move shown in %.1f ms "
-      "during, %.1f ms after; resident %ld KiB before, %ld KiB after\n",
-      sent.load(), refused_ms.load(), during_ms, after_ms, before_kib, after_kib);
+      "flood of %ld toggles sent, refused after %.1f ms: other viewer's move (sent %.1f ms into "
+      "the flood) shown in %.1f ms, after the flood in %.1f ms; resident %ld KiB before, %ld KiB "
+      "after\n",
+      sent.load(), refused_ms.load(), into_ms, during_ms, after_ms, before_kib, after_kib);
   EXPECT_TRUE(shown);
-  EXPECT_LT(during_ms, 500) << "the flood delayed another viewer's move";
+  EXPECT_LT(during_ms, 100) << "the flood delayed another viewer's move";
   EXPECT_TRUE(shown_after);
   EXPECT_TRUE(closed) << "the flooding viewer was not closed";
   EXPECT_NE(logged().find("sent input faster than the desktop takes it"), std::string::npos);
@@ -577,7 +584,7 @@ TEST_F(VncFrontEnd, ASustainedFloodOfKeysDelaysNoOthersMove) {
       "before, %ld KiB during\n",
       sent.load(), during_ms, before_kib, during_kib);
   EXPECT_TRUE(shown);
-  EXPECT_LT(during_ms, 500) << "the flood delayed another viewer's move";
+  EXPECT_LT(during_ms, 100) << "the flood delayed another viewer's move";
   EXPECT_TRUE(still_served) << "a viewer the desktop keeps up with was closed";
   EXPECT_LT(during_kib - before_kib, 8 * 1024) << "the flood grew the program";
 }
