@@ -489,104 +489,136 @@ TEST_F(VncFrontEnd, AViewerGetsInDuringAChurnOfSilentConnections) {
   EXPECT_TRUE(updated) << "the viewer lost its place to the churn";
 }
 
-// One viewer toggles the button as fast as it can send: it is closed with a log line, the
-// program's memory stays bounded, and another viewer's move shows promptly.
-TEST_F(VncFrontEnd, AFloodOfInputClosesTheFloodingViewerAndDelaysNoOther) {
-  start();
-  viewer other, flooder;
-  ASSERT_TRUE(other.greeted(port));
-  ASSERT_TRUE(other.handshake());
-  ASSERT_TRUE(flooder.greeted(port));
-  ASSERT_TRUE(flooder.handshake());
-  other.request_update(false);
-  ASSERT_TRUE(other.updated());
-  long before_kib = resident_kib(pid);
-  std::atomic<bool> flooding{true};
-  std::atomic<long> sent{0};
-  auto flood_began = clock_type::now();
-  std::atomic<double> refused_ms{-1};  // when the server stopped taking the flood
-  std::thread flood([&] {
-    std::vector<uint8_t> toggles;
-    for (int i = 0; i < 512; i++) toggles.insert(toggles.end(), {5, uint8_t(i & 1), 0, 10, 0, 10});
-    while (flooding && send(flooder.fd, toggles.data(), toggles.size(), MSG_NOSIGNAL) > 0) {
-      sent += 512;
+struct flood_figures {
+  long sent = 0;           // messages the flooder got out
+  double refused_ms = -1;  // from the start to when the server stopped taking them; -1: never
+  double into_ms = -1;     // from the start to the other viewer's move during the flood
+  double during_ms = -1;   // from that move to the update that shows it; -1: not moved
+  double after_ms = -1;    // the same for a move after the flood
+  bool flooder_closed = false;
+  long before_kib = 0, during_kib = 0, after_kib = 0;  // the program's resident memory
+};
+
+// Messages `message(i)` sent by one viewer in bursts of 512, as fast as it can or with `pause`
+// after each burst, while another viewer moves the pointer (during the flood when `move_during`,
+// `settle` after it began) and again after it ended.
+class VncFlood : public VncFrontEnd {
+ protected:
+  template <typename Message>
+  flood_figures run(Message message, clock_type::duration pause, bool move_during,
+                    clock_type::duration settle = 0s) {
+    flood_figures f;
+    start();
+    viewer other, flooder;
+    EXPECT_TRUE(other.greeted(port) && other.handshake());
+    EXPECT_TRUE(flooder.greeted(port) && flooder.handshake());
+    other.request_update(false);
+    EXPECT_TRUE(other.updated());
+    f.before_kib = resident_kib(pid);
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 512; i++) {
+      std::vector<uint8_t> m = message(i);
+      burst.insert(burst.end(), m.begin(), m.end());
     }
-    refused_ms = std::chrono::duration<double, std::milli>(clock_type::now() - flood_began).count();
-  });
-  while (sent < 8 * 512 && clock_type::now() - flood_began < 2s) std::this_thread::yield();
-  constexpr uint16_t x = 160, y = 120;
-  auto moved = clock_type::now();
-  double into_ms = std::chrono::duration<double, std::milli>(moved - flood_began).count();
-  other.move_pointer(x, y);
-  other.request_area(x - 8, y - 8, 32, 32);
-  bool shown = other.updated();
-  double during_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
-  std::this_thread::sleep_for(2s);
-  bool closed = closed_by_server(flooder.fd);
-  flooding = false;
-  flood.join();
-  long after_kib = resident_kib(pid);
-  moved = clock_type::now();
-  other.move_pointer(x + 40, y);
-  other.request_area(x + 32, y - 8, 32, 32);
-  bool shown_after = other.updated();
-  double after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
-  std::printf(
-      "flood of %ld toggles sent, refused after %.1f ms: other viewer's move (sent %.1f ms into "
-      "the flood) shown in %.1f ms, after the flood in %.1f ms; resident %ld KiB before, %ld KiB "
-      "after\n",
-      sent.load(), refused_ms.load(), into_ms, during_ms, after_ms, before_kib, after_kib);
-  EXPECT_TRUE(shown);
-  EXPECT_LT(during_ms, 100) << "the flood delayed another viewer's move";
-  EXPECT_TRUE(shown_after);
-  EXPECT_TRUE(closed) << "the flooding viewer was not closed";
-  EXPECT_NE(logged().find("sent input faster than the desktop takes it"), std::string::npos);
-  EXPECT_LT(after_kib - before_kib, 8 * 1024) << "the flood grew the program";
+    std::atomic<bool> flooding{true};
+    std::atomic<long> sent{0};
+    std::atomic<double> refused_ms{-1};
+    auto began = clock_type::now();
+    std::thread flood([&] {
+      while (flooding && send_bytes(flooder.fd, burst)) {
+        sent += 512;
+        std::this_thread::sleep_for(pause);
+      }
+      if (flooding) refused_ms = ms_since(began);
+    });
+    while (sent == 0 && clock_type::now() - began < 2s) std::this_thread::yield();
+    std::this_thread::sleep_for(settle);
+    if (move_during) {
+      f.into_ms = ms_since(began);
+      f.during_ms = time_to_show(other, 160, 120);
+    }
+    f.during_kib = resident_kib(pid);
+    std::this_thread::sleep_for(1s);
+    f.flooder_closed = closed_by_server(flooder.fd);
+    flooding = false;
+    flood.join();
+    f.sent = sent;
+    f.refused_ms = refused_ms;
+    f.after_kib = resident_kib(pid);
+    f.after_ms = time_to_show(other, 220, 120);
+    return f;
+  }
+
+  static double ms_since(clock_type::time_point begun) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - begun).count();
+  }
+
+  // From a move of the pointer to x, y to the update of the area around it; -1: none came.
+  static double time_to_show(viewer& v, uint16_t x, uint16_t y) {
+    auto moved = clock_type::now();
+    v.move_pointer(x, y);
+    v.request_area(uint16_t(x - 8), uint16_t(y - 8), 32, 32);
+    return v.updated() ? ms_since(moved) : -1;
+  }
+
+  void report(const char* flood, const flood_figures& f) {
+    std::printf(
+        "%s: %ld messages sent, refused after %.1f ms; the other viewer's move %.1f ms "
+        "into it shown in %.1f ms, after it in %.1f ms; resident %ld KiB before, %ld "
+        "during, %ld after\n",
+        flood, f.sent, f.refused_ms, f.into_ms, f.during_ms, f.after_ms, f.before_kib, f.during_kib,
+        f.after_kib);
+  }
+
+  void expect_closed_with_a_line(const flood_figures& f) {
+    EXPECT_TRUE(f.flooder_closed) << "the flooding viewer was not closed";
+    EXPECT_NE(logged().find("sent input faster than the desktop takes it"), std::string::npos);
+  }
+};
+
+// The queue bound keeps the flood's own share far below this; AddressSanitizer's quarantine
+// holds freed memory a while longer.
+constexpr long FLOOD_GROWTH_MAX_KIB = 16 * 1024;
+
+// Presses and releases as fast as a viewer can send them: each takes an iteration, so the viewer
+// is closed once its queue is full. Meanwhile the pointer is the flooder's (every press carries
+// its position), so the other viewer's move is looked at after the flood.
+TEST_F(VncFlood, ButtonPressesAsFastAsTheyComeCloseTheViewer) {
+  flood_figures f =
+      run([](int i) { return std::vector<uint8_t>{5, uint8_t(i & 1), 0, 10, 0, 10}; }, 0s, false);
+  report("button flood", f);
+  expect_closed_with_a_line(f);
+  EXPECT_GE(f.after_ms, 0) << "the other viewer's move did not show after the flood";
+  EXPECT_LT(f.after_ms, 100);
+  EXPECT_LT(f.after_kib - f.before_kib, FLOOD_GROWTH_MAX_KIB) << "the flood grew the program";
 }
 
-// A flood the desktop can keep up with (20,000 keys a second, each taken with its viewer's turn)
-// goes on for as long as it is sent: meanwhile another viewer's move still shows promptly, and
-// the program does not grow.
-TEST_F(VncFrontEnd, ASustainedFloodOfKeysDelaysNoOthersMove) {
-  start();
-  viewer other, flooder;
-  ASSERT_TRUE(other.greeted(port));
-  ASSERT_TRUE(other.handshake());
-  ASSERT_TRUE(flooder.greeted(port));
-  ASSERT_TRUE(flooder.handshake());
-  other.request_update(false);
-  ASSERT_TRUE(other.updated());
-  long before_kib = resident_kib(pid);
-  std::atomic<bool> flooding{true};
-  std::atomic<long> sent{0};
-  std::thread flood([&] {
-    const std::vector<uint8_t> key{4, 1, 0, 0, 0, 0, 0, 'a'};  // KeyEvent: 'a' down
-    std::vector<uint8_t> burst;
-    for (int i = 0; i < 20; i++) burst.insert(burst.end(), key.begin(), key.end());
-    while (flooding && send_bytes(flooder.fd, burst)) {
-      sent += 20;
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  std::this_thread::sleep_for(1s);
-  constexpr uint16_t x = 160, y = 120;
-  auto moved = clock_type::now();
-  other.move_pointer(x, y);
-  other.request_area(x - 8, y - 8, 32, 32);
-  bool shown = other.updated();
-  double during_ms = std::chrono::duration<double, std::milli>(clock_type::now() - moved).count();
-  long during_kib = resident_kib(pid);
-  bool still_served = !closed_by_server(flooder.fd);
-  flooding = false;
-  flood.join();
-  std::printf(
-      "sustained flood of %ld keys: other viewer's move shown in %.1f ms; resident %ld KiB "
-      "before, %ld KiB during\n",
-      sent.load(), during_ms, before_kib, during_kib);
-  EXPECT_TRUE(shown);
-  EXPECT_LT(during_ms, 100) << "the flood delayed another viewer's move";
-  EXPECT_TRUE(still_served) << "a viewer the desktop keeps up with was closed";
-  EXPECT_LT(during_kib - before_kib, 8 * 1024) << "the flood grew the program";
+// Changes of the move key as fast as they come, which leave the pointer alone (the desktop may
+// keep up with them, or close the viewer): the other viewer's move shows within a few frames
+// while the flood runs.
+TEST_F(VncFlood, MoveKeyChangesAsFastAsTheyComeDelayNoOthersMove) {
+  flood_figures f = run(
+      [](int i) {
+        return std::vector<uint8_t>{4, uint8_t(i & 1), 0, 0, 0, 0, 0xFF, 0xE9};  // Alt
+      },
+      0s, true);
+  report("move key flood", f);
+  EXPECT_GE(f.during_ms, 0) << "the other viewer's move did not show during the flood";
+  EXPECT_LT(f.during_ms, 100);
+  EXPECT_LT(f.after_kib - f.before_kib, FLOOD_GROWTH_MAX_KIB) << "the flood grew the program";
+}
+
+// A flood the desktop keeps up with (about 20,000 keys a second, each taken with its viewer's
+// turn) goes on for as long as it is sent, and the program does not grow meanwhile.
+TEST_F(VncFlood, ASustainedFloodOfKeysDelaysNoOthersMove) {
+  flood_figures f =
+      run([](int i) { return std::vector<uint8_t>{4, 1, 0, 0, 0, 0, 0, uint8_t('a' + i % 26)}; },
+          25ms, true, 1s);
+  report("sustained key flood", f);
+  EXPECT_FALSE(f.flooder_closed) << "a viewer the desktop keeps up with was closed";
+  EXPECT_GE(f.during_ms, 0) << "the other viewer's move did not show during the flood";
+  EXPECT_LT(f.during_ms, 100);
+  EXPECT_LT(f.during_kib - f.before_kib, FLOOD_GROWTH_MAX_KIB) << "the flood grew the program";
 }
 
 }  // namespace
