@@ -257,10 +257,16 @@ TEST_F(Listener, ChurnFromOneAddressLeavesAnothersConnectionsAlone) {
   int other = connect_from(port, "127.0.0.2");
   ASSERT_GE(other, 0);
   std::vector<int> churn = connect_many(port, 3 * LISTENER_HANDSHAKES_PER_ADDRESS);
-  std::this_thread::sleep_for(200ms);
+  // The listener accepts them one by one (slowly under a sanitizer): the excess is closed soon.
+  auto open = [&] {
+    return std::count_if(churn.begin(), churn.end(), [](int fd) { return !closed_within(fd, 0); });
+  };
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (open() > LISTENER_HANDSHAKES_PER_ADDRESS && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(open(), LISTENER_HANDSHAKES_PER_ADDRESS);
   EXPECT_FALSE(closed_within(other, 0));
-  EXPECT_EQ(std::count_if(churn.begin(), churn.end(), [](int fd) { return !closed_within(fd, 0); }),
-            LISTENER_HANDSHAKES_PER_ADDRESS);
   close(other);
   close_all(churn);
 }
