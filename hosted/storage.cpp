@@ -11,7 +11,7 @@
 
 #include "hosted/files.h"
 #include "hosted/quote.h"
-#include "tools/assets/assets.h"
+#include "assets/files.h"
 
 namespace {
 
