@@ -383,9 +383,11 @@ TEST_F(VncFrontEnd, AViewOnlyViewersInputIsDropped) {
   ASSERT_TRUE(watcher.handshake("watch"));
   full.request_update(false);
   ASSERT_TRUE(full.updated());
+  // The area must be still first: the desktop may be drawing its first frames.
   constexpr uint16_t x = 200, y = 150;
-  watcher.move_pointer(x, y);
   full.request_area(x - 8, y - 8, 32, 32);
+  for (int i = 0; i < 10 && full.updated(1s); i++) full.request_area(x - 8, y - 8, 32, 32);
+  watcher.move_pointer(x, y);
   EXPECT_FALSE(full.updated(1s)) << "the view-only viewer moved the pointer";
   full.move_pointer(x, y);
   EXPECT_TRUE(full.updated()) << "the full viewer's move did not show";
