@@ -10,7 +10,9 @@
 const char HOST_USAGE[] =
     "usage: tessera [--frontend headless|sdl|vnc] [--size WxH] [--assets DIR] [--script FILE]\n"
     "               [--frames N] [--screenshot FILE.png] [--clock HH:MM:SS]\n"
-    "               [--vnc-listen ADDR] [--vnc-port N]\n"
+    "               [--vnc-listen ADDR] [--vnc-port N] [--http-port N]\n"
+    "               [--vnc-password-file FILE] [--vnc-view-password-file FILE]\n"
+    "               [--vnc-insecure] [--tls-cert FILE --tls-key FILE]\n"
     "       tessera --preview FILE.json [--size WxH] --screenshot FILE.png\n"
     "       tessera --help | --version\n"
     "\n"
@@ -28,15 +30,26 @@ const char HOST_USAGE[] =
     "  --screenshot FILE    write the screen as PNG at the end\n"
     "  --clock HH:MM:SS     headless: the wall clock (default 12:00:00); it stands still\n"
     "  --vnc-listen ADDR    vnc: address to listen on (default 127.0.0.1)\n"
-    "  --vnc-port N         vnc: port (default 5900)\n"
+    "  --vnc-port N         vnc: port for VNC viewers (default 5900)\n"
+    "  --http-port N        vnc: port of the browser page (default the VNC port - 100: 5800)\n"
+    "  --vnc-password-file FILE\n"
+    "                       vnc: the password viewers must give, the first line of a file\n"
+    "                       only its owner can read (or set TESSERA_VNC_PASSWORD); needed\n"
+    "                       off loopback\n"
+    "  --vnc-view-password-file FILE\n"
+    "                       vnc: a second password, for viewers who only watch\n"
+    "  --vnc-insecure       vnc: listen off loopback without a password (anyone who can reach\n"
+    "                       the port controls the desktop)\n"
+    "  --tls-cert FILE, --tls-key FILE\n"
+    "                       vnc: serve the browser page over https and wss\n"
     "  --preview FILE.json  draw a window from an interface text into --screenshot and exit\n"
     "\n"
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
     "2 bad arguments, a bad script line, a file that cannot be written, a front end that cannot\n"
-    "start (sdl without a display, the VNC port taken), or a script or interface text that is\n"
-    "not a regular file of at most 1 MiB. A missing or bad wallpaper or cursor (not a regular\n"
-    "file of at most 96 MiB) is named on stderr; the desktop is then black and the pointer\n"
-    "invisible.\n";
+    "start (sdl without a display, a VNC or page port taken, no password off loopback), or a\n"
+    "script or interface text that is not a regular file of at most 1 MiB. A missing or bad\n"
+    "wallpaper or cursor (not a regular file of at most 96 MiB) is named on stderr; the desktop\n"
+    "is then black and the pointer invisible.\n";
 
 namespace {
 
@@ -91,11 +104,18 @@ bool apply_frames(host_options& o, const char* value) {
   return true;
 }
 
-bool apply_port(host_options& o, const char* value) {
-  uint64_t port;
-  if (!parse_number(value, 65535, &port) || port == 0) return false;
-  o.vnc_port = uint16_t(port);
+bool parse_port(const char* value, uint16_t* port) {
+  uint64_t number;
+  if (!parse_number(value, 65535, &number) || number == 0) return false;
+  *port = uint16_t(number);
   return true;
+}
+
+bool apply_port(host_options& o, const char* value) {
+  return parse_port(value, &o.vnc_port);
+}
+bool apply_http_port(host_options& o, const char* value) {
+  return parse_port(value, &o.http_port);
 }
 
 bool apply_clock(host_options& o, const char* value) {
@@ -119,6 +139,21 @@ bool apply_screenshot(host_options& o, const char* value) {
 bool apply_listen(host_options& o, const char* value) {
   return non_empty(o.vnc_listen, value);
 }
+bool apply_password_file(host_options& o, const char* value) {
+  return non_empty(o.vnc_password_file, value);
+}
+bool apply_view_password_file(host_options& o, const char* value) {
+  return non_empty(o.vnc_view_password_file, value);
+}
+bool apply_insecure(host_options& o, const char*) {
+  return o.vnc_insecure = true;
+}
+bool apply_tls_cert(host_options& o, const char* value) {
+  return non_empty(o.tls_cert, value);
+}
+bool apply_tls_key(host_options& o, const char* value) {
+  return non_empty(o.tls_key, value);
+}
 bool apply_preview(host_options& o, const char* value) {
   return non_empty(o.preview, value);
 }
@@ -139,6 +174,12 @@ constexpr option_row OPTIONS[] = {
     {"--clock", true, false, "HH:MM:SS", apply_clock},
     {"--vnc-listen", true, false, "an address", apply_listen},
     {"--vnc-port", true, false, "a port from 1 to 65535", apply_port},
+    {"--http-port", true, false, "a port from 1 to 65535", apply_http_port},
+    {"--vnc-password-file", true, false, "a file", apply_password_file},
+    {"--vnc-view-password-file", true, false, "a file", apply_view_password_file},
+    {"--vnc-insecure", false, false, "", apply_insecure},
+    {"--tls-cert", true, false, "a PEM file", apply_tls_cert},
+    {"--tls-key", true, false, "a PEM file", apply_tls_key},
     {"--preview", true, true, "an interface file", apply_preview},
     {"--help", false, true, "", apply_help},
     {"--version", false, true, "", apply_version},
@@ -163,6 +204,27 @@ bool check_preview(const host_options& options, const std::set<std::string>& giv
   }
   if (options.screenshot.empty() && !options.help && !options.version) {
     error = "--preview needs --screenshot FILE.png";
+    return false;
+  }
+  return true;
+}
+
+// The browser page's port defaults to the VNC port - 100, as VNC servers put theirs (5800 +
+// display beside 5900 + display); it must differ from the VNC port. TLS needs both its files.
+bool check_vnc(host_options& options, std::string& error) {
+  if (options.http_port == 0) {
+    if (options.vnc_port <= HOST_HTTP_PORT_BELOW_VNC) {
+      error = "--vnc-port " + std::to_string(options.vnc_port) + " needs --http-port";
+      return false;
+    }
+    options.http_port = uint16_t(options.vnc_port - HOST_HTTP_PORT_BELOW_VNC);
+  }
+  if (options.http_port == options.vnc_port) {
+    error = "--http-port must differ from --vnc-port";
+    return false;
+  }
+  if (options.tls_cert.empty() != options.tls_key.empty()) {
+    error = "--tls-cert and --tls-key go together";
     return false;
   }
   return true;
@@ -201,5 +263,5 @@ bool host_options_parse(int argc, const char* const* argv, host_options& options
     options.width = HOST_PREVIEW_WIDTH;
     options.height = HOST_PREVIEW_HEIGHT;
   }
-  return check_preview(options, given, error);
+  return check_vnc(options, error) && check_preview(options, given, error);
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The VNC front end end to end, with clients we did not write: Debian's Chromium runs the noVNC
-# browser page against `tessera --frontend vnc` on a free loopback port, drags the debug window
+# browser page against `tessera --frontend vnc` on free loopback ports, drags the debug window
 # by its header and checks on screenshots of the page's canvas that the window moved
-# (tests/browser/drag.mjs). Also checks that a plain VNC viewer (vncsnapshot) gets the screen on
-# the same port, that tessera listens on that one address and port only, that without a display
-# and without --frontend it serves VNC, and that SIGINT ends it with status 0. Installs
-# chromium, vncsnapshot, npm, playwright-core and noVNC when missing; skips only when they cannot
-# be had.
+# (tests/browser/drag.mjs); then again over https and wss with a self-signed certificate made
+# here with openssl, and a password typed into the page. Also checks that a plain VNC viewer
+# (vncsnapshot) gets the screen on the VNC port, that tessera listens on its address and two
+# ports only, that without a display and without --frontend it serves VNC, and that SIGINT ends
+# it with status 0. Installs chromium, vncsnapshot, openssl, npm, playwright-core and noVNC when
+# missing; skips only when they cannot be had.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 skip() {
@@ -40,8 +41,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=$(node -e 'const s = require("net").createServer();
-  s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
+free_port() {
+  node -e 'const s = require("net").createServer();
+    s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });'
+}
+port=$(free_port)
+http_port=$(free_port)
 
 # Starts tessera with the given arguments and waits until it says it runs.
 start_tessera() {
@@ -70,28 +75,49 @@ stop_tessera() {
 }
 
 # Without a display and without --frontend it must serve VNC, and say where.
-start_tessera env -u DISPLAY -u WAYLAND_DISPLAY "$tessera" --vnc-port "$port"
+start_tessera env -u DISPLAY -u WAYLAND_DISPLAY "$tessera" --vnc-port "$port" --http-port "$http_port"
 grep -q "vnc front end on 127.0.0.1 port $port" "$out/tessera.log" ||
   fail "without a display the default is not vnc: $(cat "$out/tessera.log")"
 stop_tessera
 
-start_tessera "$tessera" --frontend vnc --vnc-port "$port"
-grep -q "http://127.0.0.1:$port/" "$out/tessera.log" || fail "no page URL: $(cat "$out/tessera.log")"
+# The drag in the browser at URL (drag.mjs; a password when given), screenshots kept on failure.
+drag() {
+  rm -rf "$out/shots" && mkdir -p "$out/shots"
+  local url=$1
+  shift
+  if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "$url" "$out/shots" "$@"); then
+    keep="$root/build/test-browser"
+    rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
+    fail "the drag in the browser at $url (screenshots and log kept in $keep)"
+  fi
+}
 
-listening=$(ss -ltnpH | grep "pid=$pid," | awk '{print $4}' | sort -u)
-[ "$listening" = "127.0.0.1:$port" ] || fail "tessera listens on '$listening', not 127.0.0.1:$port"
+start_tessera "$tessera" --frontend vnc --vnc-port "$port" --http-port "$http_port"
+grep -q "http://127.0.0.1:$http_port/" "$out/tessera.log" || fail "no page URL: $(cat "$out/tessera.log")"
 
-mkdir -p "$out/shots"
-if ! (cd "$root/tests/browser" && timeout 150 node drag.mjs "http://127.0.0.1:$port/" "$out/shots"); then
-  keep="$root/build/test-browser"
-  rm -rf "$keep" && mkdir -p "$keep" && cp "$out"/shots/* "$out/tessera.log" "$keep/" 2>/dev/null || true
-  fail "the drag in the browser (screenshots and log kept in $keep)"
-fi
+listening=$(ss -ltnpH | grep "pid=$pid," | awk '{print $4}' | sort -u | tr '\n' ' ')
+expected=$(printf '127.0.0.1:%s\n' "$port" "$http_port" | sort | tr '\n' ' ')
+[ "$listening" = "$expected" ] || fail "tessera listens on '$listening', not '$expected'"
 
-# A plain VNC viewer (no WebSocket) on the same port.
+drag "http://127.0.0.1:$http_port/"
+
+# A plain VNC viewer (no WebSocket) on the VNC port.
 timeout 30 vncsnapshot -quiet "127.0.0.1::$port" "$out/viewer.jpg" >/dev/null 2>&1 ||
   fail "vncsnapshot could not take the screen"
 size=$(identify -format '%wx%h' "$out/viewer.jpg")
 [ "$size" = 1024x768 ] || fail "vncsnapshot got a $size screen, not 1024x768"
+stop_tessera
+
+# https and wss with a self-signed certificate for this run, and a password.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+  -subj /CN=127.0.0.1 -keyout "$out/key.pem" -out "$out/cert.pem" >/dev/null 2>&1 ||
+  fail "openssl could not make a certificate"
+start_tessera env TESSERA_VNC_PASSWORD=tessera-test "$tessera" --frontend vnc --vnc-port "$port" \
+  --http-port "$http_port" --tls-cert "$out/cert.pem" --tls-key "$out/key.pem"
+grep -q "port $port (password needed): open https://127.0.0.1:$http_port/" "$out/tessera.log" ||
+  fail "no https URL or password note: $(cat "$out/tessera.log")"
+drag "https://127.0.0.1:$http_port/" tessera-test
+plain=$(curl -s -m 5 "http://127.0.0.1:$http_port/" || true)
+[ -z "$plain" ] || fail "the TLS port answered plain HTTP"
 stop_tessera
 echo "test-browser: passed"

@@ -14,8 +14,9 @@
 #include "host/frontend/input_queue.h"
 #include "host/options.h"
 
-// The exit status of a front end that cannot run: no display for sdl, the VNC port taken, a
-// screenshot that cannot be written (as for the headless front end).
+// The exit status of a front end that cannot run: no display for sdl, a VNC or page port taken
+// or no password off loopback for vnc, a screenshot that cannot be written (as for the headless
+// front end).
 constexpr int LIVE_CANNOT_START = 2;
 
 // How often a live front end shows what changed on the screen.

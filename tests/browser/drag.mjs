@@ -4,14 +4,16 @@
 // press that arrives together with a jump of the pointer, in one VNC pointer message, as viewers
 // of absolute devices send it: the window must still follow the pointer from where it was
 // grabbed.
-// Usage: node drag.mjs URL OUTPUT_DIR   (exit 0: passed; screenshots go to OUTPUT_DIR)
+// With a password, it is typed into the page's password field first; the page may come over
+// https with a self-signed certificate.
+// Usage: node drag.mjs URL OUTPUT_DIR [PASSWORD]   (exit 0: passed; screenshots go to OUTPUT_DIR)
 import { chromium } from "playwright-core";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { decodePng, headerTop, isHeader, pixel } from "./screen.mjs";
 
-const [url, outputDir] = process.argv.slice(2);
+const [url, outputDir, password] = process.argv.slice(2);
 const DRAG = { x: 200, y: 120 };
 const JUMP_DRAG = { x: -150, y: 90 };  // the second drag, after the press with a jump
 const AWAY = { x: 0, y: 200 };         // where the pointer rests before it jumps back to the header
@@ -55,12 +57,19 @@ const browser = await chromium.launchPersistentContext(profile, {
   executablePath: "/usr/bin/chromium",
   headless: true,
   viewport: { width: 1280, height: 900 },
+  ignoreHTTPSErrors: true,
   args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync"],
 });
 try {
   const page = browser.pages()[0] ?? (await browser.newPage());
   await page.goto(url, { timeout: 20000 });
+  if (password !== undefined) {
+    await page.waitForSelector("body[data-state=password]", { timeout: 20000 });
+    await page.fill("#password", password);
+    await page.click("#login button");
+    console.log("browser test: the page asked for the password");
+  }
   await page.waitForSelector("body[data-state=connected]", { timeout: 20000 });
 
   let before, top = -1;

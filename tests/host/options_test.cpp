@@ -107,4 +107,42 @@ TEST(Options, BadCommandLines) {
   }
 }
 
+TEST(Options, TheBrowserPagesPortIsTheVncPortLess100UnlessGiven) {
+  const struct {
+    std::vector<const char*> arguments;
+    uint16_t http_port;  // 0: refused
+  } cases[] = {{{}, 5800},
+               {{"--vnc-port", "5901"}, 5801},
+               {{"--http-port", "6080"}, 6080},
+               {{"--vnc-port", "100"}, 0},
+               {{"--vnc-port", "100", "--http-port", "8080"}, 8080},
+               {{"--vnc-port", "6000", "--http-port", "6000"}, 0},
+               {{"--http-port", "0"}, 0}};
+  for (const auto& c : cases) {
+    host_options o;
+    std::string error;
+    bool parsed = parse(c.arguments, o, error);
+    EXPECT_EQ(parsed, c.http_port != 0) << error;
+    EXPECT_EQ(parsed ? o.http_port : 0, c.http_port);
+  }
+}
+
+TEST(Options, PasswordsAndTlsComeFromFiles) {
+  host_options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--vnc-password-file", "p", "--vnc-view-password-file", "v", "--vnc-insecure",
+                     "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.vnc_password_file, "p");
+  EXPECT_EQ(o.vnc_view_password_file, "v");
+  EXPECT_TRUE(o.vnc_insecure);
+  EXPECT_EQ(o.tls_cert, "c.pem");
+  EXPECT_EQ(o.tls_key, "k.pem");
+  host_options half;
+  EXPECT_FALSE(parse({"--tls-cert", "c.pem"}, half, error));
+  EXPECT_EQ(error, "--tls-cert and --tls-key go together");
+  EXPECT_FALSE(parse({"--vnc-password", "p"}, half, error)) << "a password on the command line";
+}
+
 }  // namespace

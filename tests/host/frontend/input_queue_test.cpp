@@ -32,7 +32,7 @@ TEST_F(InputQueue, PressAndReleaseInOnePacketTakeTwoIterations) {
   expect_pointer(10, 20, 1);
   iterate();
   expect_pointer(10, 20, 0);
-  EXPECT_TRUE(queue.events.empty());
+  EXPECT_EQ(input_queue_waiting(&queue, INPUT_SOURCE_LOCAL), 0u);
 }
 
 // A whole drag in one packet: the press where it began, all of the way with the button down,
@@ -111,6 +111,51 @@ TEST_F(InputQueue, RepeatedMoveKeyDownIsNoChange) {
   iterate();
   EXPECT_EQ(table.key_move_modifier, 1);
   expect_pointer(9, 9, 1);
+}
+
+// Moves between two changes of the button are one move, to the latest position; the press
+// keeps its own place.
+TEST_F(InputQueue, MovesWithTheButtonUnchangedAreKeptAsOne) {
+  input_queue_pointer(&queue, 1, 1, false);
+  input_queue_pointer(&queue, 2, 2, false);
+  input_queue_pointer(&queue, 3, 3, true);
+  input_queue_pointer(&queue, 4, 4, true);
+  input_queue_pointer(&queue, 5, 5, true);
+  input_queue_pointer(&queue, 6, 6, true);
+  EXPECT_EQ(input_queue_waiting(&queue, INPUT_SOURCE_LOCAL), 3u);
+  iterate();
+  expect_pointer(2, 2, 0);
+  iterate();
+  expect_pointer(3, 3, 1);
+  iterate();
+  expect_pointer(6, 6, 1);
+}
+
+// Changes keep their order up to the bound; beyond it nothing more is taken from that source,
+// while others go on.
+TEST_F(InputQueue, ASourceIsRefusedBeyondItsBound) {
+  for (size_t i = 0; i < INPUT_QUEUE_SOURCE_LIMIT; i++) {
+    ASSERT_TRUE(input_queue_pointer(&queue, 1, 1, i % 2 == 0, 7));
+  }
+  EXPECT_FALSE(input_queue_pointer(&queue, 1, 1, true, 7));
+  EXPECT_FALSE(input_queue_key(&queue, 'a', 7));
+  EXPECT_FALSE(input_queue_move_key(&queue, true, 7));
+  EXPECT_TRUE(input_queue_key(&queue, 'b', 8));
+  input_queue_forget(&queue, 7);
+  EXPECT_EQ(input_queue_waiting(&queue, 7), 0u);
+}
+
+// One source's backlog of presses and releases delays another's move by one iteration.
+TEST_F(InputQueue, SourcesAreServedInTurn) {
+  for (int i = 0; i < 100; i++) input_queue_pointer(&queue, 5, 5, i % 2 == 0, 1);
+  iterate();
+  expect_pointer(5, 5, 1);
+  input_queue_pointer(&queue, 60, 40, false, 2);
+  iterate();
+  expect_pointer(60, 40, 0);
+  iterate();
+  expect_pointer(5, 5, 0);
+  EXPECT_EQ(input_queue_waiting(&queue, 1), 98u);
 }
 
 }  // namespace
