@@ -1,6 +1,7 @@
 // The tessera program end to end: headless screenshots, scripts and exit statuses.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,10 @@ class TesseraProgram : public ::testing::Test {
   outcome run(const std::string& arguments) const {
     return run_plain("--frontend headless " + arguments);
   }
-  // Runs tessera with `arguments`.
+  // Runs tessera with `arguments`, for at most a minute (status 124 when that ran out).
   outcome run_plain(const std::string& arguments) const {
     std::string said = path("stderr.txt");
-    std::string command = std::string(TESSERA_BINARY) + " " + arguments;
+    std::string command = "timeout 60 " + std::string(TESSERA_BINARY) + " " + arguments;
     int status = std::system((command + " >/dev/null 2>" + said).c_str());
     std::ifstream file(said);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -185,6 +186,21 @@ TEST_F(TesseraProgram, ABadScriptOrInterfaceFileExits2WithOneLine) {
     outcome result = run_plain(c.arguments + shot);
     EXPECT_EQ(result.status, 2) << c.arguments;
     EXPECT_EQ(result.said, "tessera: " + c.said + "\n");
+  }
+}
+
+// A screenshot goes only to a regular file or a new one: a named pipe without a reader or a
+// device is refused at once.
+TEST_F(TesseraProgram, AScreenshotThatIsNoRegularFileExits2AtOnce) {
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  for (const std::string& target : {path("pipe"), std::string("/dev/null")}) {
+    write("shot.script", "frames 1\nscreenshot " + target + "\n");
+    const std::string cases[] = {"--screenshot " + target, "--script " + path("shot.script")};
+    for (const std::string& arguments : cases) {
+      outcome result = run(arguments);
+      EXPECT_EQ(result.status, 2) << arguments;
+      EXPECT_EQ(result.said, "tessera: cannot write " + target + ": not a regular file\n");
+    }
   }
 }
 
