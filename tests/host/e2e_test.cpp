@@ -143,6 +143,29 @@ TEST_F(TesseraProgram, AssetsComeFromTheDirectoryGiven) {
   outcome result =
       run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
   EXPECT_EQ(result.status, 0) << result.said;
+  EXPECT_EQ(result.said, "tessera: asset " + path("wallpaper.tga") +
+                             " is 640x480, not the screen's 800x600; the run goes on without it\n");
+}
+
+// An image the system cannot decode is named with the reason, as a missing one is, and the run
+// goes on without it.
+TEST_F(TesseraProgram, UndecodableAssetsAreNamedWithTheReason) {
+  std::vector<uint8_t> wallpaper = assets_wallpaper_tga(800, 600);
+  wallpaper[16] = 16;  // 16-bit pixels
+  std::ofstream(path("wallpaper.tga"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(wallpaper.data()), std::streamsize(wallpaper.size()));
+  std::ofstream(path("cursor.tga")) << "not a picture";
+  write("black.script", "frames 1\nexpect-pixel 700 100 0xFF000000\n");
+  outcome result =
+      run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
+  EXPECT_EQ(result.status, 0) << result.said;
+  EXPECT_EQ(result.said, "tessera: asset " + path("wallpaper.tga") +
+                             " cannot be decoded: its TGA pixels or colour-map entries are not of "
+                             "24 or 32 bits; the run goes on without it\n"
+                             "tessera: asset " +
+                             path("cursor.tga") +
+                             " cannot be decoded: it is shorter than a TGA header (18 bytes); the "
+                             "run goes on without it\n");
 }
 
 // Missing images are named on stderr and the system carries on: a black desktop, no cursor.
@@ -202,6 +225,23 @@ TEST_F(TesseraProgram, AScreenshotThatIsNoRegularFileExits2AtOnce) {
       EXPECT_EQ(result.said, "tessera: cannot write " + target + ": not a regular file\n");
     }
   }
+}
+
+// The longest interface text a window takes is drawn; one byte more is named as too long, with
+// the limit, instead of as a window that cannot be made.
+TEST_F(TesseraProgram, APreviewOfATextTooLongSaysSoAndGivesTheLimit) {
+  std::string head = "{\"header\":\"Long\",\"label\":{\"value\":\"";
+  std::string tail = "\"}}";
+  std::string longest = head + std::string(65535 - head.size() - tail.size(), 'x') + tail;
+  write("longest.json", longest);
+  outcome drawn = run_plain("--preview " + path("longest.json") + " --screenshot " + path("a.png"));
+  EXPECT_EQ(drawn.status, 0) << drawn.said;
+  write("long.json", head + "y" + longest.substr(head.size()));
+  outcome refused = run_plain("--preview " + path("long.json") + " --screenshot " + path("b.png"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.said, "tessera: the interface text " + path("long.json") +
+                              " is too long: 65536 bytes, and a window's text holds at most "
+                              "65535\n");
 }
 
 // A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.
