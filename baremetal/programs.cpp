@@ -59,7 +59,12 @@ uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t
   const app_program* p = program_find(std::string_view(name, name_length));
   if (!p) return 0;
   uint64_t id = task_start(program_task, reinterpret_cast<uint64_t>(p->entry));
-  log_line("exec: %s as task %u", p->name.data(), id);  // the names are literals: zero-ended
+  // The names are literals: zero-ended.
+  if (id == 0) {
+    log_line("exec: %s not started: no task is free", p->name.data());
+    return 0;
+  }
+  log_line("exec: %s as task %u", p->name.data(), id);
   // The program runs until it first waits, as on the hosted kernel: a window it creates at once
   // is there for the system's next iteration.
   task_yield();
