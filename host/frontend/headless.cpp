@@ -6,6 +6,7 @@
 #include "host/frontend/frontend.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "host/stop.h"
 #include "hosted/kernel.h"
 #include "tessera.h"
 
@@ -47,6 +48,5 @@ int headless_run(const host_options& options) {
                  false)) {
     status = 2;
   }
-  host_kernel_stop();
-  return status;
+  return host_run_end(status);
 }
