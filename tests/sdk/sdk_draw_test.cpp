@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sdk/tessera_client.h"
 #include "service/window_scene.h"
+#include "sdk/tessera_client.h"
 
 namespace {
 
