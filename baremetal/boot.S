@@ -1,15 +1,46 @@
-// The first code that runs: the multiboot header QEMU's -kernel looks for, the 32-bit entry that
-// maps the first 4 GiB and switches to long mode, the SSE/XSAVE switch-on that compiled C++ needs,
-// and the interrupt entry stubs. Everything after that is C++: start reading at kernel_main.
-#define MULTIBOOT_MAGIC 0x1BADB002
-#define MULTIBOOT_FLAGS 0x00000003  /* modules page-aligned, memory map wanted */
+// The first code that runs: the multiboot 1 header QEMU's -kernel and GRUB's `multiboot` look for,
+// the multiboot 2 header of GRUB's `multiboot2` (BIOS and UEFI), the 32-bit entry that maps the
+// first 4 GiB and switches to long mode, the SSE/XSAVE switch-on that compiled C++ needs, and the
+// interrupt entry stubs. Everything after that is C++: start reading at kernel_main.
+#define MULTIBOOT1_MAGIC 0x1BADB002
+#define MULTIBOOT1_FLAGS 0x00000007  /* modules page-aligned, memory map, video mode */
+#define MULTIBOOT2_MAGIC 0xE85250D6
 #define STACK_BYTES 65536
+
+// Both headers ask for a linear framebuffer of 1024 x 768 at 32 bits per pixel. A header is part
+// of the image, so it cannot follow the command line's size=: the kernel takes whatever size the
+// loader hands over. GRUB turns the request into gfxpayload "1024x768x32,1024x768,auto"; a
+// `set gfxpayload=WxHx32` after the multiboot2 line overrides it. QEMU's -kernel hands over no
+// framebuffer, and the kernel sets the size= mode through the Bochs display's registers.
+#define FRAMEBUFFER_WIDTH 1024
+#define FRAMEBUFFER_HEIGHT 768
+#define FRAMEBUFFER_DEPTH 32
 
         .section .multiboot, "a"
         .align 4
-        .long MULTIBOOT_MAGIC
-        .long MULTIBOOT_FLAGS
-        .long -(MULTIBOOT_MAGIC + MULTIBOOT_FLAGS)
+multiboot1_header:
+        .long MULTIBOOT1_MAGIC
+        .long MULTIBOOT1_FLAGS
+        .long -(MULTIBOOT1_MAGIC + MULTIBOOT1_FLAGS)
+        .long 0, 0, 0, 0, 0              // load addresses: unused, the image is ELF
+        .long 0                          // mode type: linear framebuffer
+        .long FRAMEBUFFER_WIDTH, FRAMEBUFFER_HEIGHT, FRAMEBUFFER_DEPTH
+
+        .align 8
+multiboot2_header:
+        .long MULTIBOOT2_MAGIC
+        .long 0                          // architecture: i386 protected mode
+        .long multiboot2_header_end - multiboot2_header
+        .long -(MULTIBOOT2_MAGIC + (multiboot2_header_end - multiboot2_header))
+        .short 5, 1                      // framebuffer request, optional: boot without one too
+        .long 20
+        .long FRAMEBUFFER_WIDTH, FRAMEBUFFER_HEIGHT, FRAMEBUFFER_DEPTH
+        .align 8
+        .short 6, 0                      // modules page-aligned
+        .long 8
+        .short 0, 0                      // end
+        .long 8
+multiboot2_header_end:
 
         .section .bss
         .align 4096
@@ -38,8 +69,8 @@ gdt_pointer:
         .global boot_entry
 boot_entry:
         cli
-        mov %eax, %edi                   // multiboot magic: kernel_main's first argument
-        mov %ebx, %esi                   // multiboot info: its second (cpuid clobbers ebx later)
+        mov %eax, %edi                   // the loader's magic: kernel_main's first argument
+        mov %ebx, %esi                   // its information: the second (cpuid clobbers ebx)
         mov $boot_stack_top, %esp
 
         // Page tables: PML4[0] -> PDPT, PDPT[0..3] -> directories, 2048 large pages.
@@ -216,9 +247,11 @@ interrupt_common:
         add $16, %rsp                    // vector and error code
         iretq
 
-// task_switch(from, to): saves the callee-saved registers, the flags and the vector state of the
-// running task on its stack, keeps its stack pointer in *from, and resumes `to` the same way.
-// Tasks switch only inside calls (the scheduler is cooperative), so nothing else needs saving.
+// task_switch(from, to): saves the callee-saved registers and the flags of the running task on
+// its stack, keeps its stack pointer in *from, and resumes `to` the same way. Tasks switch only
+// inside calls: a task that blocks is in one, and a preempted task is switched from its interrupt
+// handler, whose entry above has saved every other register and the SSE state on its stack
+// (switch_to in tasks.cpp saves the full vector state around the call).
         .global task_switch
 task_switch:
         pushfq

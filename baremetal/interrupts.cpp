@@ -7,6 +7,7 @@
 #include "baremetal/machine.h"
 #include "baremetal/serial.h"
 #include "baremetal/tasks.h"
+#include "baremetal/tss.h"
 #include "core/object/object.h"
 
 using namespace tessera;
@@ -87,13 +88,15 @@ void fault_report(const interrupt_frame* f) {
   log_line("  rsi 0x%x  rdi 0x%x  rbp 0x%x", f->rsi, f->rdi, f->rbp);
   log_line("  r8 0x%x  r9 0x%x  r10 0x%x  r11 0x%x", f->r8, f->r9, f->r10, f->r11);
   log_line("  r12 0x%x  r13 0x%x  r14 0x%x  r15 0x%x", f->r12, f->r13, f->r14, f->r15);
+  uint64_t overflowed = f->vector == VECTOR_PAGE_FAULT ? task_guard_owner(cr2) : 0;
+  if (overflowed) log_line("fault: the stack of task %u ran into its guard page", overflowed);
 }
 
 void fault_handle(const interrupt_frame* frame) {
   fault_report(frame);
   if (task_is_program() && __atomic_load_n(&object_lock, __ATOMIC_ACQUIRE) == 0) {
     log_line("fault: ending task %u, the system goes on", task_id_current());
-    task_exit();
+    task_exit_from_fault();
   }
   log_line("fault: halted (the fault is in the kernel or the system, or the object lock is held)");
   cpu_halt_forever();
@@ -104,8 +107,9 @@ void fault_handle(const interrupt_frame* frame) {
 void interrupts_init() {
   for (uint8_t vector = 0; vector < VECTOR_COUNT; vector++) {
     uint64_t stub = interrupt_stub_table[vector];
-    idt[vector] = idt_entry{uint16_t(stub),       0x08, 0, 0x8E, uint16_t(stub >> 16),
-                            uint32_t(stub >> 32), 0};  // present, ring 0, interrupt gate
+    idt[vector] =
+        idt_entry{uint16_t(stub),       0x08, tss_stack_for(vector), 0x8E, uint16_t(stub >> 16),
+                  uint32_t(stub >> 32), 0};  // present, ring 0, interrupt gate
   }
   idt_pointer pointer{sizeof idt - 1, reinterpret_cast<uint64_t>(idt)};
   asm volatile("lidt %0" : : "m"(pointer));
@@ -127,4 +131,5 @@ extern "C" void interrupt_dispatch(interrupt_frame* frame) {
   if (irq_handlers[irq]) irq_handlers[irq]();
   if (irq >= 8) port_out8(PIC_SLAVE, PIC_END_OF_INTERRUPT);
   port_out8(PIC_MASTER, PIC_END_OF_INTERRUPT);
+  tasks_interrupted();  // after the end of interrupt: another task may run before this returns
 }

@@ -11,7 +11,7 @@ struct interrupt_frame {
   uint64_t rip, cs, rflags, rsp, ss;
 };
 
-constexpr uint8_t IRQ_TIMER = 0, IRQ_KEYBOARD = 1, IRQ_CASCADE = 2, IRQ_MOUSE = 12;
+constexpr uint8_t IRQ_TIMER = 0, IRQ_KEYBOARD = 1, IRQ_CASCADE = 2, IRQ_CLOCK = 8, IRQ_MOUSE = 12;
 
 void interrupts_init();
 // Runs `handler` for IRQ `irq` and unmasks it.

@@ -1,5 +1,5 @@
-/* The bare-metal kernel's layout: loaded at 1 MiB by QEMU's multiboot loader, the multiboot
-   header first (it must sit in the first 8 KiB of the file), then code, data, the constructors'
+/* The bare-metal kernel's layout: loaded at 1 MiB by the multiboot loader, the multiboot headers
+   first (version 1 must sit in the first 8 KiB of the file, version 2 in the first 32), then code, data, the constructors'
    table, the thread-local image every task copies, and the zeroed data. */
 ENTRY(boot_entry)
 

@@ -1,5 +1,5 @@
 // The few x86 instructions the kernel needs that C++ cannot express: port I/O, model-specific
-// registers, CPUID and the interrupt flag. Every device file includes this.
+// registers, CPUID, the time-stamp counter and the interrupt flag. Every device file includes this.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,17 @@ inline uint32_t port_in32(uint16_t port) {
   return value;
 }
 
+inline uint64_t tsc_read() {
+  uint32_t low, high;
+  asm volatile("rdtsc" : "=a"(low), "=d"(high));
+  return uint64_t(high) << 32 | low;
+}
+
+inline uint64_t msr_read(uint32_t msr) {
+  uint32_t low, high;
+  asm volatile("rdmsr" : "=a"(low), "=d"(high) : "c"(msr));
+  return uint64_t(high) << 32 | low;
+}
 inline void msr_write(uint32_t msr, uint64_t value) {
   asm volatile("wrmsr" : : "c"(msr), "a"(uint32_t(value)), "d"(uint32_t(value >> 32)));
 }
@@ -55,6 +66,22 @@ inline void interrupts_disable() {
 inline void interrupts_enable_and_wait() {
   asm volatile("sti; hlt" ::: "memory");
 }
+inline bool interrupts_enabled() {
+  uint64_t flags;
+  asm volatile("pushfq; pop %0" : "=r"(flags));
+  return flags & 0x200;
+}
+// Interrupts off for a scope, then back as they were: on one CPU this is what keeps the
+// scheduler's data, the mailboxes and the timer's registers whole.
+struct interrupts_off {
+  bool were_on = interrupts_enabled();
+  interrupts_off() { interrupts_disable(); }
+  ~interrupts_off() {
+    if (were_on) interrupts_enable();
+  }
+  interrupts_off(const interrupts_off&) = delete;
+  interrupts_off& operator=(const interrupts_off&) = delete;
+};
 [[noreturn]] inline void cpu_halt_forever() {
   for (;;) asm volatile("cli; hlt");
 }

@@ -11,3 +11,9 @@ using namespace tessera;
 void programs_init(kernel_interface* table);
 // The kernel table's exec: starts the program as a new task; an unknown name does nothing.
 uint64_t program_exec(const char* name, uint64_t name_length, uint64_t, uint64_t);
+// A test build's extra program ("fault" or "spin"), started once the first frame is composed;
+// nothing in the regular build.
+void programs_test_start();
+// The test builds' runaway recursion ("overflow"), which the overflow build also runs on the
+// system's own task.
+void program_recurse_without_end();

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "baremetal/machine.h"
+#include "baremetal/preempt.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ int serial_get(uint16_t port) {
   return port_in8(port + SERIAL_DATA);
 }
 
+// Not preempted, so lines of two tasks never mix.
 void log_line(const char* format, ...) {
+  const task_preempt_scope scope;
   va_list arguments;
   va_start(arguments, format);
   put_text("tessera: ");

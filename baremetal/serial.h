@@ -6,6 +6,9 @@
 
 constexpr uint16_t SERIAL_COM1 = 0x3F8;
 constexpr uint16_t SERIAL_COM2 = 0x2F8;
+// What announces a frame on COM2 in step mode: a control byte that no console text holds, since
+// UEFI firmware writes its console to every serial port before the kernel starts.
+constexpr char SERIAL_STEP_FRAME = 0x1E;
 
 void serial_init(uint16_t port);
 void serial_put(uint16_t port, char c);

@@ -1,6 +1,7 @@
-// Files for the system's storage load: the multiboot modules (QEMU's -initrd "a,b"), each found by
-// the last part of the name it was given with. Without modules the system's loads find nothing,
-// and it falls back as it does for any missing file.
+// Files for the system's storage load: the boot modules, each found by the last component of the
+// first word of its string (QEMU's -initrd "a,b" gives the paths; GRUB gives only what follows
+// the path, as in `module2 /boot/wallpaper.tga wallpaper.tga`), and the built-in wallpaper and
+// cursor made at the screen's size for what the modules do not give.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 using namespace tessera;
 
-// The end of the last module (the page allocator starts above it), or 0.
-uint64_t storage_modules_end(const multiboot_info* info);
-// Copies every module behind a 512-byte header of its own and fills the table's storage fields.
-void storage_init(kernel_interface* table, const multiboot_info* info);
+// Copies every module behind a 512-byte header of its own, makes the built-in wallpaper (at the
+// table's screen size, when no module has it) and cursor (when no module is one), and fills the
+// table's storage fields.
+void storage_init(kernel_interface* table, const boot_information& boot);

@@ -8,7 +8,7 @@
 
 #include "support/test_kernel.h"
 #include "tessera.h"
-#include "tools/assets/assets.h"
+#include "assets/files.h"
 
 using namespace tessera;
 

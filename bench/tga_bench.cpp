@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "draw/tga.h"
-#include "tools/assets/assets.h"
-#include "tools/assets/tga_write.h"
+#include "assets/files.h"
 
 using namespace tessera;
 

@@ -12,7 +12,7 @@
 #include "draw/tga.h"
 #include "hosted/files.h"
 #include "hosted/quote.h"
-#include "tools/assets/assets.h"
+#include "assets/files.h"
 
 namespace {
 

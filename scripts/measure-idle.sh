@@ -7,9 +7,14 @@
 # window, then drives the pointer (xdotool for sdl, the viewer for vnc) and prints the program's
 # own figures (TESSERA_LIVE_STATS): the time from a move's arrival to the frame that shows it,
 # and for vnc the viewer's: from sending a move to the start of the update that follows it.
+# The qemu mode boots the bare-metal kernel (release build) with tessera-qemu, serving VNC that
+# nobody watches, and prints QEMU's CPU share and wake-ups, and the guest's timer interrupts per
+# second (the kernel's own count of its timer's and the CMOS clock's interrupts, time_interrupt_count,
+# read from the guest's memory over QMP at the address its symbol has); IDLE_QEMU_ARGS adds
+# options for tessera-qemu, such as "--firmware uefi --iso build/release/baremetal/tessera.iso".
 # Opt-in, not part of ./test: the figures depend on the machine and its load.
 #
-# Usage: scripts/measure-idle.sh [sdl|vnc]...   (both by default)
+# Usage: scripts/measure-idle.sh [sdl|vnc|qemu]...   (sdl and vnc by default)
 # TESSERA_BIN: the tessera to measure (default: the release build's, built here);
 # IDLE_WINDOW: seconds of the still window (default 10); IDLE_SIZE: the screen (default 1024x768).
 set -euo pipefail
@@ -23,11 +28,11 @@ frontends=("$@")
 
 "$root/scripts/deps.sh" "$root/tests/sdl/packages.txt"
 tessera=${TESSERA_BIN:-}
-if [ -z "$tessera" ]; then
+if [ -z "$tessera" ] && [[ " ${frontends[*]} " =~ " "(sdl|vnc)" " ]]; then
   (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tessera >/dev/null)
   tessera="$root/build/release/host/tessera"
 fi
-tessera=$(realpath "$tessera")
+[ -z "$tessera" ] || tessera=$(realpath "$tessera")
 
 out=$(mktemp -d)
 pids=()
@@ -111,10 +116,58 @@ run_vnc() {
   grep "move to update" "$out/viewer.out" | sed "s/^/vnc viewer: /"
 }
 
+# The kernel's time_interrupt_count, read over QMP at the physical address $2 (memory is
+# identity-mapped).
+timer_interrupts() {
+  python3 - "$1" "$2" <<'PYTHON'
+import json, socket, sys
+connection = socket.socket(socket.AF_UNIX)
+connection.settimeout(10)
+connection.connect(sys.argv[1])
+lines = connection.makefile("rw")
+lines.readline()
+def execute(command):
+    lines.write(json.dumps(command) + "\n")
+    lines.flush()
+    while True:
+        reply = json.loads(lines.readline())
+        if "return" in reply or "error" in reply:
+            return reply.get("return", "")
+execute({"execute": "qmp_capabilities"})
+text = execute({"execute": "human-monitor-command",
+                "arguments": {"command-line": "xp /1gx 0x" + sys.argv[2]}})
+print(int(text.split(":")[1].split()[0], 16))
+PYTHON
+}
+
+run_qemu() {
+  (cd "$root" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target tessera-qemu tessera-kernel tessera-iso >/dev/null)
+  local bin="$root/build/release/baremetal" port=$((5900 + RANDOM % 100))
+  # shellcheck disable=SC2086 # IDLE_QEMU_ARGS is a list of options
+  env -u DISPLAY -u WAYLAND_DISPLAY "$bin/driver/tessera-qemu" --kernel "$bin/tessera-kernel.elf" \
+    --vnc-port "$port" --monitor "$out/qmp.sock" --serial "$out/qemu.serial" ${IDLE_QEMU_ARGS:-} \
+    >"$out/qemu.out" 2>&1 &
+  pids+=($!)
+  wait_line "$out/qemu.serial" "first frame composed"
+  local qemu counter
+  qemu=$(pgrep -P "${pids[-1]}" qemu-system)
+  counter=$(nm "$bin/tessera-kernel64" | awk '$3 == "time_interrupt_count" {print $1}')
+  sleep "$settle"
+  local before after
+  before=$(timer_interrupts "$out/qmp.sock" "$counter")
+  settle=0 measure_still "$qemu" qemu
+  after=$(timer_interrupts "$out/qmp.sock" "$counter")
+  awk -v n="$((after - before))" -v w="$window" \
+    'BEGIN {printf "qemu still desktop: %.1f guest timer interrupts/s\n", n / w}'
+  grep "first frame composed" "$out/qemu.serial" | sed "s/^tessera: /qemu: /"
+}
+
 for frontend in "${frontends[@]}"; do
   case $frontend in
     sdl) run_sdl ;;
     vnc) run_vnc ;;
-    *) echo "usage: $0 [sdl|vnc]..." >&2 && exit 2 ;;
+    qemu) run_qemu ;;
+    *) echo "usage: $0 [sdl|vnc|qemu]..." >&2 && exit 2 ;;
   esac
 done

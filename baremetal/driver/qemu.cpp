@@ -18,6 +18,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "baremetal/fw_cfg.h"
+#include "baremetal/serial.h"
+
 namespace {
 
 constexpr int CONNECT_WAIT_MS = 30000;  // QEMU starting up on a busy machine
@@ -84,26 +87,37 @@ bool qmp_line(qemu_machine& machine, std::string& line) {
   }
 }
 
+// The kernel's next frame announcement; the firmware's console text on the same port is passed
+// over. The whole wait is bounded, however much text comes.
 bool step_byte(qemu_machine& machine, std::string& error) {
-  char byte;
-  if (readable_within(machine.step, FRAME_WAIT_MS) && read(machine.step, &byte, 1) == 1) {
-    return true;
+  uint64_t deadline = qemu_now_ms() + FRAME_WAIT_MS;
+  char byte = 0;
+  for (uint64_t now = qemu_now_ms(); byte != SERIAL_STEP_FRAME && now < deadline;
+       now = qemu_now_ms()) {
+    if (!readable_within(machine.step, int(deadline - now)) || read(machine.step, &byte, 1) != 1) {
+      break;
+    }
   }
+  if (byte == SERIAL_STEP_FRAME) return true;
   error = "the bare-metal kernel announced no frame (it stopped, faulted or QEMU ended)";
   return false;
 }
 
-// A binary PPM ("P6 W H 255", then RGB) of exactly width x height.
+// The size in a binary PPM's header ("P6 W H 255"), leaving the file at the first pixel.
+bool ppm_header(std::ifstream& file, unsigned* width, unsigned* height) {
+  std::string magic;
+  unsigned depth = 0;
+  if (!(file >> magic >> *width >> *height >> depth) || magic != "P6" || depth != 255) return false;
+  file.get();
+  return true;
+}
+
+// A binary PPM of exactly width x height.
 bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
               std::vector<uint32_t>& pixels) {
   std::ifstream file(path, std::ios::binary);
-  std::string magic;
-  unsigned w = 0, h = 0, depth = 0;
-  if (!(file >> magic >> w >> h >> depth) || magic != "P6" || w != width || h != height ||
-      depth != 255) {
-    return false;
-  }
-  file.get();
+  unsigned w = 0, h = 0;
+  if (!ppm_header(file, &w, &h) || w != width || h != height) return false;
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   if (!file.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()))) return false;
   pixels.resize(size_t(width) * height);
@@ -112,6 +126,11 @@ bool ppm_read(const std::string& path, uint16_t width, uint16_t height,
         0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
   }
   return true;
+}
+
+bool screendump(qemu_machine& machine, const std::string& path, std::string& error) {
+  return qmp_execute(machine,
+                     R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}", error);
 }
 
 bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, std::string& error) {
@@ -123,6 +142,40 @@ bool connect_lines(qemu_machine& machine, int qmp_listener, int step_listener, s
     return false;
   }
   return qmp_execute(machine, R"({"execute":"qmp_capabilities"})", error);
+}
+
+// The xHCI controller with the USB input devices asked for, on its bus xhci.0 (where --plug adds
+// more).
+std::vector<std::string> usb_arguments(const qemu_config& config) {
+  std::vector<std::string> arguments;
+  if (config.usb || config.tablet) arguments = {"-device", "qemu-xhci,id=xhci"};
+  if (config.usb) {
+    arguments.insert(arguments.end(),
+                     {"-device", "usb-kbd,bus=xhci.0", "-device", "usb-mouse,bus=xhci.0"});
+  }
+  if (config.tablet) arguments.insert(arguments.end(), {"-device", "usb-tablet,bus=xhci.0"});
+  return arguments;
+}
+
+// The kernel through QEMU's multiboot loader, with the options on its command line; or the GRUB
+// image, whose command line is its grub.cfg's, with the options through fw_cfg.
+std::vector<std::string> boot_arguments(const qemu_config& config, const std::string& options) {
+  if (config.firmware == QEMU_FIRMWARE_NONE) {
+    return {"-kernel",
+            config.kernel,
+            "-initrd",
+            config.wallpaper + "," + config.cursor,
+            "-append",
+            "size=" + std::to_string(config.width) + "x" + std::to_string(config.height) + options};
+  }
+  std::vector<std::string> arguments = {"-cdrom", config.iso};
+  if (config.firmware == QEMU_FIRMWARE_UEFI)
+    arguments.insert(arguments.end(), {"-bios", QEMU_OVMF});
+  if (!options.empty()) {
+    arguments.insert(arguments.end(), {"-fw_cfg", std::string("name=") + FW_CFG_OPTIONS_FILE +
+                                                      ",string=" + options.substr(1)});
+  }
+  return arguments;
 }
 
 }  // namespace
@@ -146,42 +199,57 @@ uint64_t qemu_now_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments) {
+  struct display_device {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  static const display_device devices[] = {
+      // room for the largest screen, 4096 x 4096 x 32 bits
+      {"std", {"-vga", "std", "-global", "VGA.vgamem_mb=64"}},
+      {"virtio", {"-vga", "virtio"}},
+      {"bochs", {"-vga", "none", "-device", "bochs-display,vgamem=64M"}},
+  };
+  for (const display_device& device : devices) {
+    if (display != device.name) continue;
+    if (arguments)
+      arguments->insert(arguments->end(), device.arguments.begin(), device.arguments.end());
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> qemu_arguments(const qemu_config& config, qemu_display display,
                                         const qemu_machine& machine, int vnc_display) {
-  std::string append = "size=" + std::to_string(config.width) + "x" + std::to_string(config.height);
-  if (!config.clock.empty()) append += " clock=" + config.clock;
+  std::string options;  // each with a space before it
+  if (!config.clock.empty()) options += " clock=" + config.clock;
+  if (display == QEMU_STEPPED) options += " step";
   std::vector<std::string> arguments = {
       "qemu-system-x86_64",
       "-machine",
-      "pc",
+      config.ps2 && !config.usb ? config.machine : config.machine + ",i8042=off",
       "-accel",
       "tcg",
       "-m",
-      "256M",
-      "-vga",
-      "std",
-      "-global",
-      "VGA.vgamem_mb=64",  // room for the largest screen, 4096 x 4096 x 32 bits
+      config.memory,
       "-nic",
       "none",
       "-no-reboot",
-      "-kernel",
-      config.kernel,
-      "-initrd",
-      config.wallpaper + "," + config.cursor,
       "-serial",
       config.serial_log.empty() ? "stdio" : "file:" + config.serial_log};
+  qemu_display_arguments(config.display, &arguments);
+  for (const auto& part : {usb_arguments(config), boot_arguments(config, options)}) {
+    arguments.insert(arguments.end(), part.begin(), part.end());
+  }
   if (display == QEMU_VNC) {
     arguments.insert(arguments.end(),
                      {"-display", "none", "-vnc", "127.0.0.1:" + std::to_string(vnc_display)});
   }
   if (display == QEMU_STEPPED) {
-    append += " step";
     arguments.insert(arguments.end(),
                      {"-display", "none", "-serial", "unix:" + machine.directory + "/step.sock",
                       "-qmp", "unix:" + machine.directory + "/qmp.sock"});
   }
-  arguments.insert(arguments.end(), {"-append", append});
   return arguments;
 }
 
@@ -230,14 +298,27 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error) {
   std::string path = machine.directory + "/screen.ppm";
-  if (!qmp_execute(machine, R"({"execute":"screendump","arguments":{"filename":")" + path + "\"}}",
-                   error)) {
-    return false;
-  }
+  if (!screendump(machine, path, error)) return false;
   if (ppm_read(path, width, height, pixels)) return true;
   error = "the screendump is not a " + std::to_string(width) + "x" + std::to_string(height) +
           " picture";
   return false;
+}
+
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height,
+                      std::string& error) {
+  std::string path = machine.directory + "/screen.ppm";
+  std::ifstream file;
+  unsigned w = 0, h = 0;
+  if (!screendump(machine, path, error)) return false;
+  file.open(path, std::ios::binary);
+  if (!ppm_header(file, &w, &h) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+    error = "the screendump is no picture";
+    return false;
+  }
+  *width = uint16_t(w);
+  *height = uint16_t(h);
+  return true;
 }
 
 void qemu_stop(qemu_machine& machine) {

@@ -10,15 +10,35 @@
 #include <string>
 #include <vector>
 
+// How the machine starts: the kernel through QEMU's own multiboot loader, or the GRUB image
+// through SeaBIOS or OVMF.
+enum qemu_firmware : uint8_t { QEMU_FIRMWARE_NONE, QEMU_FIRMWARE_BIOS, QEMU_FIRMWARE_UEFI };
+
+constexpr const char* QEMU_OVMF = "/usr/share/ovmf/OVMF.fd";  // Debian's ovmf package
+
 struct qemu_config {
   std::string kernel;  // the 32-bit ELF image
+  std::string iso;     // the GRUB image, booted with a firmware
+  qemu_firmware firmware = QEMU_FIRMWARE_NONE;
+  bool ps2 = true;  // false: a PC without a PS/2 controller (i8042=off)
   uint16_t width = 1024;
   uint16_t height = 768;
   std::string clock;      // HH:MM:SS, or empty: the CMOS clock runs
   std::string wallpaper;  // multiboot modules
   std::string cursor;
-  std::string serial_log;  // COM1; empty: the terminal
+  std::string serial_log;      // COM1; empty: the terminal
+  std::string machine = "pc";  // QEMU's machine type: pc or q35
+  std::string memory = "256M";
+  // std (the standard VGA: Bochs registers and a PCI framebuffer), virtio (virtio-vga: for the
+  // kernel, only the framebuffer a firmware hands over), or bochs (bochs-display: its registers
+  // in BAR 2)
+  std::string display = "std";
+  bool usb = false;     // input from USB (xHCI keyboard and mouse) with no PS/2 controller
+  bool tablet = false;  // a USB tablet as well, which takes the pointer's moves
 };
+
+// The display devices --display names, and the QEMU arguments of each; false for another name.
+bool qemu_display_arguments(const std::string& display, std::vector<std::string>* arguments);
 
 enum qemu_display : uint8_t { QEMU_WINDOW, QEMU_VNC, QEMU_STEPPED };
 
@@ -47,6 +67,9 @@ bool qmp_execute(qemu_machine& machine, const std::string& command, std::string&
 // The screen as 0xFFRRGGBB pixels, through a lossless QMP screendump.
 bool qemu_screen(qemu_machine& machine, uint16_t width, uint16_t height,
                  std::vector<uint32_t>& pixels, std::string& error);
+// The size of the screen the kernel set up, which a display may round (the standard VGA takes
+// widths in steps of 8).
+bool qemu_screen_size(qemu_machine& machine, uint16_t* width, uint16_t* height, std::string& error);
 // Asks QEMU to quit and waits for it; removes the directory.
 void qemu_stop(qemu_machine& machine);
 // Milliseconds of the monotonic clock.

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Lists the symbols that the core library leaves undefined (used by one of its objects, defined
-# by none) and fails when any is not one of memcpy, memset, memmove, memcmp.
+# Lists the symbols that a freestanding library (the core, the assets) leaves undefined (used by
+# one of its objects, defined by none) and fails when any is not one of memcpy, memset, memmove,
+# memcmp.
 set -eu
 library=$1
 defined=$(mktemp)
@@ -10,7 +11,7 @@ nm --defined-only --format=just-symbols "$library" | sort -u >"$defined"
 nm -u --format=just-symbols "$library" | sort -u >"$undefined"
 outside=$(comm -23 "$undefined" "$defined" | grep -vxE 'memcpy|memset|memmove|memcmp' || true)
 if [ -n "$outside" ]; then
-  echo "the core needs symbols from outside (only memcpy, memset, memmove, memcmp may stay):"
+  echo "the library needs symbols from outside (only memcpy, memset, memmove, memcmp may stay):"
   echo "$outside" | c++filt
   exit 1
 fi

@@ -13,7 +13,7 @@
 
 #include "hosted/files.h"
 #include "tests/support/file_bytes.h"
-#include "tools/assets/assets.h"
+#include "assets/files.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #   the subsystems     never system/, which sits above them, nor the hosted kernel or program
 #   sdk/ apps/         programs: the SDK and the kernel ABI, never the core's input or service
 #                      code, the hosted kernel or the tessera program
+#   assets/            the system's own images, freestanding, below the kernels and tools that
+#                      make them: nothing but itself
 set -eu
 root=$1
 cd "$root"
@@ -16,7 +18,8 @@ rules='core/object|^(core/object|kernel|draw)/
 kernel|^kernel/
 draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
-sdk apps|^(sdk|apps|kernel|draw|interface)/'
+sdk apps|^(sdk|apps|kernel|draw|interface)/
+assets|^assets/'
 
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT

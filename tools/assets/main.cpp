@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/assets/assets.h"
-#include "tools/assets/tga_write.h"
+#include "assets/files.h"
+#include "tools/assets/picture.h"
 
 namespace {
 

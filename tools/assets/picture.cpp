@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/assets/assets.h"
+#include "tools/assets/picture.h"
 
 namespace {
 

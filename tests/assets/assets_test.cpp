@@ -1,11 +1,13 @@
-// The built-in images: what the writer encodes, the core's decoder gives back, pixel for pixel.
+// The system's own images: what the writer encodes, the core's decoder gives back, pixel for
+// pixel, at any size, within the bounds the buffers are sized by.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "assets/files.h"
 #include "draw/tga.h"
-#include "tools/assets/assets.h"
-#include "tools/assets/tga_write.h"
 
 using namespace tessera;
 
@@ -59,45 +61,47 @@ TEST(Assets, TheCursorIsAnOutlinedArrowWithAlpha) {
   EXPECT_LT(edge, 255u);
 }
 
-// A picture with a green band along its top, red on the left and blue on the right, so that a
-// cut, a turn upside down or a mirror all show.
-assets_picture banded(uint32_t width, uint32_t height, uint32_t band) {
-  assets_picture picture{std::vector<uint32_t>(uint64_t(width) * height), width, height};
-  for (uint32_t y = 0; y < height; y++)
-    for (uint32_t x = 0; x < width; x++)
-      picture.pixels[y * width + x] = y < band        ? 0xFF00FF00
-                                      : x < width / 2 ? 0xFFFF0000
-                                                      : 0xFF0000FF;
-  return picture;
+// The run-length writer's bound holds for the rows that cost it most: every pixel different,
+// lone pixels between pairs, pairs only, and full packets; the file is what the decoder reads.
+TEST(Assets, RunLengthRowsStayWithinTheirBound) {
+  struct row_case {
+    const char* what;
+    uint32_t (*pixel)(uint32_t x);
+  };
+  const row_case cases[] = {
+      {"all different", [](uint32_t x) { return 0xFF000000u | x; }},
+      {"lone, pair, lone, pair",
+       [](uint32_t x) { return 0xFF000000u | (x % 3 == 0 ? x : x / 3 * 3 + 1); }},
+      {"pairs", [](uint32_t x) { return 0xFF000000u | x / 2; }},
+      {"one colour", [](uint32_t) { return 0xFF123456u; }},
+  };
+  for (uint16_t width : {1, 2, 127, 128, 129, 300, 1366}) {
+    for (const row_case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width));
+      std::vector<uint32_t> pixels(width);
+      for (uint32_t x = 0; x < width; x++) pixels[x] = c.pixel(x);
+      std::vector<uint8_t> row(tga_rle24_row_bytes(width) + 64, 0xEE);
+      uint64_t length = tga_rle24_row_write(row.data(), pixels.data(), width);
+      EXPECT_LE(length, tga_rle24_row_bytes(width));
+      EXPECT_EQ(row[tga_rle24_row_bytes(width)], 0xEE);
+      EXPECT_EQ(decoded(tga_write_rle24(pixels, width, 1), width, 1), pixels);
+    }
+  }
 }
 
-TEST(Assets, APictureIsScaledToCoverTheScreenAndItsMiddleKept) {
-  constexpr uint32_t GREEN = 0xFF00FF00, RED = 0xFFFF0000, BLUE = 0xFF0000FF;
-  struct cover_case {
-    const char* what;
-    assets_picture picture;
-    uint16_t width, height;
-    uint32_t top_left, bottom_left, bottom_right;
-  };
-  const cover_case cases[] = {
-      {"same height, sides cut", banded(200, 100, 10), 100, 100, GREEN, RED, BLUE},
-      {"ten times smaller", banded(400, 300, 100), 40, 30, GREEN, RED, BLUE},
-      {"enlarged, top and bottom cut", banded(4, 2, 0), 40, 10, RED, RED, BLUE},
-  };
-  for (const cover_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint32_t> screen = assets_picture_cover(c.picture, c.width, c.height);
-    ASSERT_EQ(screen.size(), uint64_t(c.width) * c.height);
-    EXPECT_EQ(screen[0], c.top_left);
-    EXPECT_EQ(screen[uint64_t(c.height - 1) * c.width], c.bottom_left);
-    EXPECT_EQ(screen.back(), c.bottom_right);
-    // Through the TGA writer and the core's decoder, the top row stays on top.
-    EXPECT_EQ(decoded(tga_write_rle24(screen, c.width, c.height), c.width, c.height), screen);
+// The wallpaper at sizes the displays give (1360: the standard VGA's 1366 rounded down), made
+// row by row into the buffer the library sizes, decodes to its pixels.
+TEST(Assets, TheWallpaperIsMadeAtAnySize) {
+  for (auto [width, height] : {std::pair<uint16_t, uint16_t>{1360, 768}, {1, 1}, {333, 7}}) {
+    std::vector<uint8_t> file = assets_wallpaper_tga(width, height);
+    EXPECT_LE(file.size(), assets_wallpaper_bytes(width, height));
+    std::vector<uint32_t> pixels = decoded(file, width, height);
+    for (uint32_t y = 0; y < height; y += 7) {
+      for (uint32_t x = 0; x < width; x += 5) {
+        ASSERT_EQ(pixels[y * width + x], assets_wallpaper_pixel(x, y, width, height));
+      }
+    }
   }
-  // The cut is the middle: with the sides cut, the red-blue border stays in the middle column.
-  std::vector<uint32_t> screen = assets_picture_cover(banded(200, 100, 10), 100, 100);
-  EXPECT_EQ(screen[50 * 100 + 49], RED);
-  EXPECT_EQ(screen[50 * 100 + 50], BLUE);
 }
 
 }  // namespace

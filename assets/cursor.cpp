@@ -1,10 +1,9 @@
 // The cursor: the classic arrow, white with a black outline, its edges smoothed by sampling each
 // pixel 4 x 4 times. Alpha is the share of the pixel the arrow covers; the colour is the share of
 // that covered part which is fill rather than outline.
-#include <cmath>
-
-#include "tools/assets/assets.h"
-#include "tools/assets/tga_write.h"
+#include "assets/assets.h"
+#include "assets/math.h"
+#include "assets/tga_write.h"
 
 namespace {
 
@@ -28,14 +27,18 @@ bool inside(point p) {
   return in;
 }
 
+double distance(double dx, double dy) {
+  return math_sqrt(dx * dx + dy * dy);
+}
+
 double edge_distance(point p) {
   double nearest = 1e9;
   for (int i = 0, j = CURSOR_CORNERS - 1; i < CURSOR_CORNERS; j = i++) {
     point a = CURSOR_SHAPE[j], b = CURSOR_SHAPE[i];
     double dx = b.x - a.x, dy = b.y - a.y;
     double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
-    t = std::fmin(1.0, std::fmax(0.0, t));
-    nearest = std::fmin(nearest, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    t = math_min(1.0, math_max(0.0, t));
+    nearest = math_min(nearest, distance(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
   }
   return nearest;
 }
@@ -58,12 +61,12 @@ uint32_t assets_cursor_pixel(uint32_t x, uint32_t y) {
   return alpha << 24 | grey << 16 | grey << 8 | grey;
 }
 
-std::vector<uint8_t> assets_cursor_tga() {
-  std::vector<uint32_t> pixels(ASSETS_CURSOR_WIDTH * ASSETS_CURSOR_HEIGHT);
+void assets_cursor_write(uint8_t* file) {
+  uint32_t pixels[ASSETS_CURSOR_WIDTH * ASSETS_CURSOR_HEIGHT];
   for (uint32_t y = 0; y < ASSETS_CURSOR_HEIGHT; y++) {
     for (uint32_t x = 0; x < ASSETS_CURSOR_WIDTH; x++) {
       pixels[y * ASSETS_CURSOR_WIDTH + x] = assets_cursor_pixel(x, y);
     }
   }
-  return tga_write_raw32(pixels, ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
+  tga_raw32_write(file, pixels, ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
 }

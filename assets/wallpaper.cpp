@@ -1,9 +1,8 @@
 // The wallpaper: a soft diagonal gradient from deep teal to dusky plum, a warm glow in the upper
 // right, a faint diamond lattice that fades towards the bottom, and darker corners.
-#include <cmath>
-
-#include "tools/assets/assets.h"
-#include "tools/assets/tga_write.h"
+#include "assets/assets.h"
+#include "assets/math.h"
+#include "assets/tga_write.h"
 
 namespace {
 
@@ -25,13 +24,13 @@ colour mix(colour a, colour b, double t) {
 
 // 1 on a lattice line, falling to 0 one and a half pixels away.
 double lattice_line(double along) {
-  double phase = std::fmod(along, WALLPAPER_LATTICE_SPACING);
-  double distance = std::fmin(phase, WALLPAPER_LATTICE_SPACING - phase);
-  return std::fmax(0.0, 1.0 - distance / 1.5);
+  double phase = math_remainder(along, WALLPAPER_LATTICE_SPACING);
+  double distance = math_min(phase, WALLPAPER_LATTICE_SPACING - phase);
+  return math_max(0.0, 1.0 - distance / 1.5);
 }
 
 uint32_t channel(double value) {
-  return uint32_t(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+  return math_round(math_min(255.0, math_max(0.0, value)));
 }
 
 }  // namespace
@@ -42,24 +41,27 @@ uint32_t assets_wallpaper_pixel(uint32_t x, uint32_t y, uint32_t width, uint32_t
   colour c = mix(WALLPAPER_TOP_LEFT, WALLPAPER_BOTTOM_RIGHT, 0.55 * u + 0.45 * v);
 
   double gx = u - 0.8, gy = (v - 0.18) * height / width;
-  double glow = WALLPAPER_GLOW_STRENGTH * std::exp(-(gx * gx + gy * gy) / 0.09);
+  double glow = WALLPAPER_GLOW_STRENGTH * math_exp(-(gx * gx + gy * gy) / 0.09);
   c = mix(c, WALLPAPER_GLOW, glow);
 
-  double lattice = std::fmax(lattice_line(x + y + 0.5), lattice_line(x + 4 * height - y + 0.5));
+  double lattice = math_max(lattice_line(x + y + 0.5), lattice_line(x + 4 * height - y + 0.5));
   double light = WALLPAPER_LATTICE_LIGHT * lattice * (1.0 - 0.7 * v);
 
   double cx = u - 0.5, cy = v - 0.5;
-  double shade = 1.0 - WALLPAPER_VIGNETTE * std::fmin(1.0, 2.0 * (cx * cx + cy * cy));
+  double shade = 1.0 - WALLPAPER_VIGNETTE * math_min(1.0, 2.0 * (cx * cx + cy * cy));
   return 0xFF000000u | channel((c.r + light) * shade) << 16 | channel((c.g + light) * shade) << 8 |
          channel((c.b + light) * shade);
 }
 
-std::vector<uint8_t> assets_wallpaper_tga(uint16_t width, uint16_t height) {
-  std::vector<uint32_t> pixels(uint64_t(width) * height);
+uint64_t assets_wallpaper_bytes(uint16_t width, uint16_t height) {
+  return tga_rle24_bytes(width, height);
+}
+
+uint64_t assets_wallpaper_write(uint8_t* file, uint32_t* row, uint16_t width, uint16_t height) {
+  uint64_t length = tga_header_write(file, true, width, height);
   for (uint32_t y = 0; y < height; y++) {
-    for (uint32_t x = 0; x < width; x++) {
-      pixels[uint64_t(y) * width + x] = assets_wallpaper_pixel(x, y, width, height);
-    }
+    for (uint32_t x = 0; x < width; x++) row[x] = assets_wallpaper_pixel(x, y, width, height);
+    length += tga_rle24_row_write(file + length, row, width);
   }
-  return tga_write_rle24(pixels, width, height);
+  return length;
 }
