@@ -42,12 +42,21 @@ bool command_programs(terminal& t, std::string_view) {
   return true;
 }
 
+bool program_known(std::string_view name) {
+  for (size_t i = 0; i < APP_PROGRAM_COUNT; i++)
+    if (APP_PROGRAMS[i].name == name) return true;
+  return false;
+}
+
+// The kernel's exec answers 0 both for a name it does not know and for a program it has no task
+// for (a full task table): the name tells the two apart.
 bool command_run(terminal& t, std::string_view argument) {
   std::string name(argument.substr(0, argument.find(' ')));
   if (name.empty()) {
     terminal_print(t, "run needs a program name; programs lists them");
   } else if (client_exec(name.c_str()) == 0) {
-    terminal_print(t, "no program named " + name);
+    terminal_print(t, program_known(name) ? name + " was not started: no task is free"
+                                          : "no program named " + name);
   } else {
     terminal_print(t, "started " + name);
   }

@@ -74,7 +74,12 @@ void program_task(uint64_t entry) {
 
 uint64_t program_start(const app_program& p) {
   uint64_t id = task_start(program_task, reinterpret_cast<uint64_t>(p.entry));
-  log_line("exec: %s as task %u", p.name.data(), id);  // the names are literals: zero-ended
+  // The names are literals: zero-ended.
+  if (id == 0) {
+    log_line("exec: %s not started: no task is free", p.name.data());
+  } else {
+    log_line("exec: %s as task %u", p.name.data(), id);
+  }
   return id;
 }
 

@@ -34,11 +34,16 @@ void compose_reset(uint32_t* buffer) {
   for (uint64_t row = 0; row < screen_height; row++) painted_rows[row] = {0, screen_width};
 }
 
-// Each dirty zone is painted once per visible object that covers it: no occlusion test, so an
-// object wholly under an opaque one is still painted. The pieces are appended in stacking order
-// and reached by this same walk, which passes over them because they carry an object.
-void zone_fill() {
-  for (uint64_t i = 0; i < zone_count; i++) {
+// One merged dirty zone and a piece for every record of the arena always fit the list.
+static_assert(ZONE_LIST_CAPACITY > 1 + OBJECT_ARENA_CAPACITY);
+
+namespace {
+
+// One piece per visible object over each dirty zone, appended in stacking order; false when a
+// piece found the list full.
+bool fill_pieces() {
+  uint64_t dirty_end = zone_count;
+  for (uint64_t i = 0; i < dirty_end; i++) {
     if (zone_list[i].object) continue;
     rectangle dirty = rectangle_of(zone_list[i]);
     for (uint64_t k = 0; k < object_list_size(); k++) {
@@ -46,11 +51,27 @@ void zone_fill() {
       if (!o || !(object_flags(o) & OBJECT_FLAG_VISIBLE)) continue;
       rectangle area = rectangle_of(o);
       if (!rectangle_overlap(area, dirty)) continue;
+      if (zone_count >= ZONE_LIST_CAPACITY) return false;
       rectangle piece = rectangle_intersect(dirty, area);
       zone_insert(int16_t(piece.left), int16_t(piece.top), uint16_t(piece.right - piece.left),
                   uint16_t(piece.bottom - piece.top), o);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+// Each dirty zone is painted once per visible object that covers it: no occlusion test, so an
+// object wholly under an opaque one is still painted. When the pieces do not all fit the list,
+// none of them is kept: the dirty area is merged into one zone and painted whole, bottom up, so
+// that no area is lost and no lower window is ever painted over a higher one.
+void zone_fill() {
+  uint64_t before = zone_count;
+  if (fill_pieces()) return;
+  zone_list_cut(before);
+  zone_merge();
+  fill_pieces();
 }
 
 namespace {

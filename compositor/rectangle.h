@@ -46,4 +46,10 @@ constexpr rectangle rectangle_intersect(const rectangle& a, const rectangle& b) 
           rectangle_max(top, rectangle_min(a.bottom, b.bottom))};
 }
 
+// The smallest rectangle holding both.
+constexpr rectangle rectangle_union(const rectangle& a, const rectangle& b) {
+  return {rectangle_min(a.left, b.left), rectangle_min(a.top, b.top),
+          rectangle_max(a.right, b.right), rectangle_max(a.bottom, b.bottom)};
+}
+
 }  // namespace tessera

@@ -29,9 +29,28 @@ void zone_insert(int16_t x, int16_t y, uint16_t width, uint16_t height, object* 
                              uint16_t(cut.bottom - cut.top), o};
 }
 
+// Empty zones paint nothing and are left out of the merged area. The merge paints more than was
+// asked for, never less; it happens only when a pass would not fit the list.
+void zone_merge() {
+  rectangle area{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (uint64_t i = 0; i < zone_count; i++) {
+    const zone& z = zone_list[i];
+    if (z.width && z.height) area = rectangle_union(area, rectangle_of(z));
+  }
+  zone_list_clear();
+  if (area.right > area.left)
+    zone_insert(int16_t(area.left), int16_t(area.top), uint16_t(area.right - area.left),
+                uint16_t(area.bottom - area.top), nullptr);
+}
+
+void zone_insert_dirty(int16_t x, int16_t y, uint16_t width, uint16_t height) {
+  if (zone_count >= ZONE_LIST_CAPACITY) zone_merge();
+  zone_insert(x, y, width, height, nullptr);
+}
+
 // The zone never carries the object: the area is recomposed from every visible object over it.
 void zone_insert_by_object(object* o) {
-  zone_insert(o->x, o->y, o->width, o->height, nullptr);
+  zone_insert_dirty(o->x, o->y, o->width, o->height);
 }
 
 namespace {
@@ -58,11 +77,11 @@ void zone_insert_by_move(object* o, int16_t dx, int16_t dy) {
   if (object_flags(o) & OBJECT_FLAG_FIXED_XY) return;
   if (dx != 0) {
     int16_t strip_x = axis_move(&o->x, o->width, dx);
-    zone_insert(strip_x, o->y, magnitude(dx), o->height, nullptr);
+    zone_insert_dirty(strip_x, o->y, magnitude(dx), o->height);
   }
   if (dy != 0) {
     int16_t strip_y = axis_move(&o->y, o->height, dy);
-    zone_insert(o->x, strip_y, o->width, magnitude(dy), nullptr);
+    zone_insert_dirty(o->x, strip_y, o->width, magnitude(dy));
   }
   object_flags_set(o, OBJECT_FLAG_FLUSH);
 }

@@ -203,20 +203,20 @@ void tga_decode_packets(tga_stream& stream) {
   }
 }
 
-// The colour depth in bits when the header suits the type, 0 otherwise. A map starts at index 0
-// and holds at most 255 entries (the length's high byte is 0).
-uint64_t tga_accept_mapped(const uint8_t* header) {
-  uint64_t entry_bits = header[TGA_MAP_ENTRY_BITS];
-  bool accepted = tga_u16(header + TGA_MAP_FIRST) == 0 && header[TGA_MAP_LENGTH + 1] == 0 &&
-                  (entry_bits == 24 || entry_bits == 32);
-  return accepted ? entry_bits : 0;
+// Whether the header suits the type. A map starts at index 0 and holds at most 255 entries (the
+// length's high byte is 0); a true-colour image has none. Values are of 24 or 32 bits.
+uint8_t tga_depth_fault(uint8_t bits) {
+  return bits == 24 || bits == 32 ? TGA_FAULT_NONE : TGA_FAULT_DEPTH;
 }
 
-uint64_t tga_accept_true(const uint8_t* header) {
-  uint64_t depth = header[TGA_DEPTH];
-  bool accepted = tga_u16(header + TGA_MAP_LENGTH) == 0 && header[TGA_MAP_TYPE] == 0 &&
-                  (depth == 24 || depth == 32);
-  return accepted ? depth : 0;
+uint8_t tga_fault_mapped(const uint8_t* header) {
+  if (tga_u16(header + TGA_MAP_FIRST) != 0 || header[TGA_MAP_LENGTH + 1] != 0) return TGA_FAULT_MAP;
+  return tga_depth_fault(header[TGA_MAP_ENTRY_BITS]);
+}
+
+uint8_t tga_fault_true(const uint8_t* header) {
+  if (tga_u16(header + TGA_MAP_LENGTH) != 0 || header[TGA_MAP_TYPE] != 0) return TGA_FAULT_MAP;
+  return tga_depth_fault(header[TGA_DEPTH]);
 }
 
 using tga_decoder = void (*)(tga_stream& stream);
@@ -224,7 +224,8 @@ using tga_decoder = void (*)(tga_stream& stream);
 struct tga_type {
   uint8_t image_type;
   bool mapped;
-  uint64_t (*accept)(const uint8_t* header);
+  uint8_t (*fault)(const uint8_t* header);
+  uint64_t depth_at;  // the header byte that gives the bits of a pixel or map entry
   tga_decoder decode_24;
   tga_decoder decode_32;
 };
@@ -235,12 +236,15 @@ using tga_true_24 = tga_values_of<3, false>;
 using tga_true_32 = tga_values_of<4, false>;
 
 constexpr tga_type TGA_TYPES[] = {
-    // type mapped accept  24 bits, 32 bits
-    {1, true, tga_accept_mapped, tga_decode_plain<tga_mapped_24>, tga_decode_plain<tga_mapped_32>},
-    {2, false, tga_accept_true, tga_decode_plain<tga_true_24>, tga_decode_plain<tga_true_32>},
-    {9, true, tga_accept_mapped, tga_decode_packets<tga_mapped_24>,
+    // type mapped fault  depth  24 bits, 32 bits
+    {1, true, tga_fault_mapped, TGA_MAP_ENTRY_BITS, tga_decode_plain<tga_mapped_24>,
+     tga_decode_plain<tga_mapped_32>},
+    {2, false, tga_fault_true, TGA_DEPTH, tga_decode_plain<tga_true_24>,
+     tga_decode_plain<tga_true_32>},
+    {9, true, tga_fault_mapped, TGA_MAP_ENTRY_BITS, tga_decode_packets<tga_mapped_24>,
      tga_decode_packets<tga_mapped_32>},
-    {10, false, tga_accept_true, tga_decode_packets<tga_true_24>, tga_decode_packets<tga_true_32>},
+    {10, false, tga_fault_true, TGA_DEPTH, tga_decode_packets<tga_true_24>,
+     tga_decode_packets<tga_true_32>},
 };
 
 const tga_type* tga_type_of(uint8_t image_type) {
@@ -263,16 +267,20 @@ void tga_locate_map(tga_stream& stream, const uint8_t* header) {
 
 }  // namespace
 
+// A file shorter than its header has no header to accept.
+uint8_t tga_check(const uint8_t* file, uint64_t length) {
+  if (!file || length < TGA_HEADER_BYTES) return TGA_FAULT_SHORT;
+  if (tga_u16(file + TGA_WIDTH) == 0 || tga_u16(file + TGA_HEIGHT) == 0) return TGA_FAULT_EMPTY;
+  const tga_type* type = tga_type_of(file[TGA_IMAGE_TYPE]);
+  return type ? type->fault(file) : TGA_FAULT_TYPE;
+}
+
 uint64_t tga_decode(const uint8_t* file, uint32_t* pixels, uint64_t length) {
-  // A file shorter than its header has no header to accept.
-  if (length < TGA_HEADER_BYTES) return 0;
+  if (tga_check(file, length) != TGA_FAULT_NONE) return 0;
   uint64_t width = tga_u16(file + TGA_WIDTH);
   uint64_t height = tga_u16(file + TGA_HEIGHT);
-  if (width == 0 || height == 0) return 0;
   const tga_type* type = tga_type_of(file[TGA_IMAGE_TYPE]);
-  if (type == nullptr) return 0;
-  uint64_t bits = type->accept(file);
-  if (bits == 0) return 0;
+  uint64_t bits = file[type->depth_at];
 
   // Sizes stay far inside 64 bits: width and height below 2^16, at most 255 map entries of four
   // bytes and 255 ID bytes, so no product below can wrap.

@@ -28,6 +28,17 @@ struct tga_info_result {
 };
 tga_info_result tga_info(const uint8_t* file, uint64_t length);
 
+// Why tga_decode refuses a file (its header), or TGA_FAULT_NONE when it decodes it.
+constexpr uint8_t TGA_FAULT_NONE = 0;
+constexpr uint8_t TGA_FAULT_SHORT = 1;  // shorter than a header (or no file at all)
+constexpr uint8_t TGA_FAULT_EMPTY = 2;  // width or height 0
+constexpr uint8_t TGA_FAULT_TYPE = 3;   // an image type other than 1, 2, 9 or 10
+constexpr uint8_t TGA_FAULT_MAP = 4;  // a colour map the type does not allow, or not from index 0,
+                                      // or of more than 255 entries
+constexpr uint8_t TGA_FAULT_DEPTH = 5;  // pixels or map entries other than 24 or 32 bits
+constexpr uint8_t TGA_FAULT_COUNT = 6;
+uint8_t tga_check(const uint8_t* file, uint64_t length);
+
 // 1 when the header was accepted and the image decoded into width x height pixels; 0 when the
 // header was rejected or the file is shorter than a header (nothing written). Never reads at or
 // past `length` and never writes outside the width x height target. Pixels the file does not hold

@@ -3,6 +3,7 @@
 // are copied side by side into one picture. Start at preview_run.
 #include "host/preview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "interface/interface.h"
 #include "kernel/kernel_interface.h"
 #include "script/png.h"
+#include "service/client_text.h"
 #include "service/hooks.h"
 
 using namespace tessera;
@@ -104,6 +106,16 @@ int preview_run(const char* json_path, uint16_t width, uint16_t height, const ch
     return 2;
   }
   text.push_back(0);  // the create hook reads the text up to its zero byte
+  uint64_t length = uint64_t(std::find(text.begin(), text.end(), 0) - text.begin());
+  if (length > CLIENT_TEXT_LENGTH_MAX) {
+    std::fprintf(stderr,
+                 "tessera: the interface text %s is too long: %llu bytes, and a window's text "
+                 "holds at most %llu\n",
+                 host_quote(json_path, HOST_QUOTE_PATH_BYTES).c_str(),
+                 static_cast<unsigned long long>(length),
+                 static_cast<unsigned long long>(CLIENT_TEXT_LENGTH_MAX));
+    return 2;
+  }
   kernel_interface* previous = kernel;
   if (!preview_kernel_start()) return 2;
   const object* window = preview_window(width, height, text);

@@ -61,6 +61,27 @@ bool host_file_read(const std::string& path, uint64_t max_bytes, std::vector<uin
   return true;
 }
 
+// Opened without O_TRUNC and without waiting (a named pipe without a reader would block the open,
+// and a device must not be touched), then checked on the descriptor; only a regular file is
+// emptied. A pipe without a reader fails the open itself with ENXIO.
+int host_file_create(const std::string& path, std::string& reason) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    reason = errno == ENXIO || errno == EISDIR ? "not a regular file" : std::strerror(errno);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+  } else if (ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
 bool host_file_missing(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) != 0 && errno == ENOENT;

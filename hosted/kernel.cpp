@@ -45,8 +45,9 @@ void fill_screen(uint16_t width, uint16_t height) {
 
 }  // namespace
 
+// A kernel whose programs would not end stays as it is: a new one cannot start under them.
 kernel_interface* host_kernel_start(const host_kernel_config& config) {
-  host_kernel_stop();
+  if (!host_kernel_stop().empty()) return nullptr;
   std::memset(&table, 0, sizeof table);
   std::memset(hook_table_entries, 0, sizeof hook_table_entries);
   table.hook_table = reinterpret_cast<uint64_t>(hook_table_entries);
@@ -65,17 +66,21 @@ kernel_interface* host_kernel_start(const host_kernel_config& config) {
   host_scheduler_start(config.virtual_time, &table.microtime);
   host_input_start(&table);
   host_tasks_start(&table);
+  host_programs_start();
   return &table;
 }
 
 // Client tasks are asked to end and waited for before anything they may still use goes away.
-void host_kernel_stop() {
+std::vector<std::string> host_kernel_stop() {
+  host_programs_refuse();
   host_tasks_close_all();
   host_scheduler_release_all();
-  host_programs_join();
+  std::vector<std::string> running = host_programs_join();
+  if (!running.empty()) return running;
   host_tasks_stop();
   host_storage_stop();
   host_memory_stop();
+  return running;
 }
 
 kernel_interface* host_kernel_table() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hosted/clock.h"
 #include "hosted/input.h"
@@ -28,8 +29,12 @@ struct host_kernel_config {
 // Builds the table for config (stopping a kernel started before: tests start many) and makes
 // the calling thread the system's own task. The core's `kernel` global is left to the caller.
 tessera::kernel_interface* host_kernel_start(const host_kernel_config& config);
-// Ends every client task and returns every page and view to the host.
-void host_kernel_stop();
+// Asks every client task to end, no new program starting from then on, and waits a bounded time
+// (HOST_STOP_LIMIT_MS) for them. Then ends every client task and returns every page and view to
+// the host, and answers an empty list. When programs did not end, it answers their names and
+// tears nothing down: their threads may still use the kernel, so the process must end without
+// waiting for them (a later stop tries again).
+std::vector<std::string> host_kernel_stop();
 
 tessera::kernel_interface* host_kernel_table();
 // The framebuffer: width x height pixels, row after row.

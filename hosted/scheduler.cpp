@@ -202,11 +202,8 @@ void host_scheduler_release_all() {
   turn = 0;
   for (auto& [id, t] : tasks) t.generation++;
   changed.notify_all();
-  if (!changed.wait_for(lock, std::chrono::milliseconds(HOST_SETTLE_LIMIT_MS),
-                        [] { return tasks.empty(); })) {
-    std::fprintf(stderr, "tessera: %zu client task(s) did not end when asked; waiting for them\n",
-                 tasks.size());
-  }
+  changed.wait_for(lock, std::chrono::milliseconds(HOST_STOP_LIMIT_MS),
+                   [] { return tasks.empty(); });
 }
 
 bool host_scheduler_deterministic() {

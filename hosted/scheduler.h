@@ -18,6 +18,8 @@
 #include "hosted/tasks.h"
 
 constexpr uint64_t HOST_SETTLE_LIMIT_MS = 1000;
+// How long the kernel's stop waits for its tasks to end when asked.
+constexpr uint64_t HOST_STOP_LIMIT_MS = 2000;
 
 enum host_wait_result : uint8_t {
   HOST_WAIT_TIMEOUT = 0,
@@ -51,8 +53,8 @@ void host_scheduler_settle();
 // The table's time_sleep: the clock's sleep, then settling.
 void host_scheduler_sleep(uint64_t milliseconds);
 // The kernel is stopping: every task runs freely and every wait looks again (for its close
-// request). Waits up to HOST_SETTLE_LIMIT_MS of real time for every task to finish, then says
-// on stderr how many did not: tasks are never killed, and the kernel's stop waits for them.
+// request). Waits up to HOST_STOP_LIMIT_MS of real time for every task to finish; tasks are
+// never killed, and the kernel's stop names those that did not finish.
 void host_scheduler_release_all();
 
 // False once a task kept the run from settling.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "draw/tga.h"
 #include "hosted/files.h"
 #include "hosted/quote.h"
 #include "assets/files.h"
@@ -43,6 +44,32 @@ const std::vector<uint8_t>* built_in_file(const std::string& name) {
   return nullptr;
 }
 
+// What each of tga_check's faults means, after the file's name.
+constexpr const char* TGA_FAULT_TEXTS[tessera::TGA_FAULT_COUNT] = {
+    "",
+    "cannot be decoded: it is shorter than a TGA header (18 bytes)",
+    "cannot be decoded: its TGA header gives a width or height of 0",
+    "cannot be decoded: its TGA image type is not 1, 2, 9 or 10",
+    "cannot be decoded: its TGA colour map is not one the image type allows (none for types 2 and "
+    "10; from index 0, at most 255 entries for types 1 and 9)",
+    "cannot be decoded: its TGA pixels or colour-map entries are not of 24 or 32 bits",
+};
+
+// Why a TGA file that was read is of no use, or empty: the core would not decode it, or (the
+// wallpaper) it is not of the screen's size, which is all the core shows.
+std::string tga_unusable(const std::string& name, const std::vector<uint8_t>& buffer) {
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tga") != 0) return "";
+  const uint8_t* content = buffer.data() + STORAGE_HEADER_BYTES;
+  uint64_t length = buffer.size() - STORAGE_HEADER_BYTES;
+  if (uint8_t fault = tessera::tga_check(content, length)) return TGA_FAULT_TEXTS[fault];
+  tessera::tga_info_result size = tessera::tga_info(content, length);
+  if (name != "wallpaper.tga" || (size.width == wallpaper_width && size.height == wallpaper_height))
+    return "";
+  return "is " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+         ", not the screen's " + std::to_string(wallpaper_width) + "x" +
+         std::to_string(wallpaper_height);
+}
+
 // Appends the file's content to `buffer`; on failure says on stderr which file and why.
 bool read_content(const std::string& name, std::vector<uint8_t>& buffer) {
   std::string path = origin(name);
@@ -56,6 +83,7 @@ bool read_content(const std::string& name, std::vector<uint8_t>& buffer) {
   } else {
     host_file_read(path, HOST_ASSET_BYTES_MAX, buffer, reason);
   }
+  if (reason.empty()) reason = tga_unusable(name, buffer);
   if (reason.empty()) return true;
   std::fprintf(stderr, "tessera: asset %s %s; the run goes on without it\n",
                host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), reason.c_str());

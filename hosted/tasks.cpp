@@ -26,6 +26,7 @@ std::mutex tasks_mutex;
 std::map<uint64_t, std::unique_ptr<host_task>> tasks;  // records stay put while the task lives
 uint64_t next_id;
 uint64_t dropped;
+bool closing_all;  // the kernel is stopping: every task is asked to end
 thread_local uint64_t thread_task = HOST_SYSTEM_TASK;
 
 host_task* make_task(uint64_t id, uint8_t flags) {
@@ -34,6 +35,7 @@ host_task* make_task(uint64_t id, uint8_t flags) {
   std::memset(task->record, 0, sizeof task->record);
   std::memcpy(task->record + TASK_RECORD_SPACE_OFFSET, &id, sizeof id);  // space value = id
   task->record[TASK_RECORD_FLAGS_OFFSET] = flags;
+  task->close_requested = closing_all;
   host_task* raw = task.get();
   tasks[id] = std::move(task);
   __atomic_store_n(&table->task_count, uint64_t(tasks.size()), __ATOMIC_RELAXED);
@@ -58,6 +60,7 @@ void host_tasks_start(kernel_interface* kernel_table) {
   table = kernel_table;
   tasks.clear();
   dropped = 0;
+  closing_all = false;
   next_id = HOST_SYSTEM_TASK + 1;
   make_task(HOST_SYSTEM_TASK, TASK_RECORD_FLAG_SHARED_SPACE);
   thread_task = HOST_SYSTEM_TASK;
@@ -65,6 +68,7 @@ void host_tasks_start(kernel_interface* kernel_table) {
 
 void host_tasks_close_all() {
   std::lock_guard<std::mutex> lock(tasks_mutex);
+  closing_all = true;
   for (auto& [id, task] : tasks) task->close_requested = true;
 }
 

@@ -19,7 +19,8 @@ struct host_message {
 
 // Only the system task exists afterwards.
 void host_tasks_start(tessera::kernel_interface* table);
-// Asks every client task to end (the kernel is stopping).
+// Asks every client task to end (the kernel is stopping), and every task added from now on as
+// soon as it is added.
 void host_tasks_close_all();
 // Ends every client task that is still there.
 void host_tasks_stop();

@@ -51,7 +51,7 @@ void element_hover(object* o, uint8_t* element) {
   e->flags = flags;
   if (ELEMENT_REDRAW[e->type]) ELEMENT_REDRAW[e->type](o, element);
   if (object_flags(o) & OBJECT_FLAG_VISIBLE) {
-    zone_insert(int16_t(o->x + e->x), int16_t(o->y + e->y), e->width, e->height, nullptr);
+    zone_insert_dirty(int16_t(o->x + e->x), int16_t(o->y + e->y), e->width, e->height);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "script/png.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosted/files.h"
 #include "hosted/quote.h"
 
 namespace {
@@ -63,10 +65,16 @@ bool encode(std::FILE* file, const uint32_t* pixels, uint32_t width, uint32_t he
 
 bool png_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height,
                bool keep_alpha) {
-  std::FILE* file = std::fopen(path, "wb");
+  std::string reason;
+  int fd = host_file_create(path, reason);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!file) {
+    if (fd >= 0) {
+      reason = std::strerror(errno);
+      close(fd);
+    }
     std::fprintf(stderr, "tessera: cannot write %s: %s\n",
-                 host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), std::strerror(errno));
+                 host_quote(path, HOST_QUOTE_PATH_BYTES).c_str(), reason.c_str());
     return false;
   }
   png_failure failure;

@@ -5,6 +5,7 @@
 #include "service/hooks.h"
 
 #include "core/object/object.h"
+#include "core/system.h"
 #include "interface/interface.h"
 #include "interface/json.h"
 #include "kernel/kernel_interface.h"
@@ -63,16 +64,12 @@ bool window_interface_build(object* o, uint8_t* text) {
   return true;
 }
 
-// The window and the submenu windows its text makes must fit the task's share of the arena.
-bool window_fits_share(uint8_t* text) {
-  uint64_t wanted = 1 + (text ? interface_windows(text) : 0);
-  return object_count_of_task(kernel->task_id_current()) + wanted <= OBJECT_TASK_SHARE;
-}
-
 // Pages come before the arena record: a failed allocation then leaves nothing behind, and pages
-// that no record took (a full arena) go back before anyone has seen them. A window whose pages
-// cannot be shared with its task, or whose interface failed, is marked for release and freed by
-// the main loop. The descriptor is answered last, only for a window that was made.
+// that no record took (a full arena, or the task's share used up) go back before anyone has
+// seen them. The window and the submenu windows its text makes must fit the task's share. A
+// window whose pages cannot be shared with its task, or whose interface failed, is marked for
+// release and freed by the main loop. The descriptor is answered last, only for a window that
+// was made.
 void window_create(client_descriptor* descriptor, uint32_t width, uint32_t height, uint8_t* text) {
   const uint8_t* task = kernel->task_current();
   uint64_t pages = pages_for_bytes(uint64_t(width) * height * 4);
@@ -82,14 +79,18 @@ void window_create(client_descriptor* descriptor, uint32_t width, uint32_t heigh
   uint32_t screen_height = kernel_read(kernel->framebuffer_height_pixel);
   int16_t x = int16_t((screen_width >> 1) - (width >> 1));
   int16_t y = int16_t((screen_height >> 1) - (height >> 1));
-  object* o = object_create(x, y, uint16_t(width), uint16_t(height), OBJECT_FLAG_NEW);
+  uint64_t submenus = text ? interface_windows(text) : 0;
+  object* o = object_create_within_share(x, y, uint16_t(width), uint16_t(height), OBJECT_FLAG_NEW,
+                                         submenus);
   if (!o) {
     kernel->memory_release_page(pixels, pages);
     return;
   }
   o->base_address = pixels;
   void* client = window_share(task, pixels, pages);
-  if (!client || (text && !window_interface_build(o, text))) {
+  bool built = client && (!text || window_interface_build(o, text));
+  object_share_settle(o);
+  if (!built) {
     object_flags_set(o, OBJECT_FLAG_RELEASE);
     return;
   }
@@ -113,7 +114,7 @@ void hook_create(client_descriptor* descriptor) {
   client_text text;
   if (!client_text_copy(descriptor->properties, &text)) return;
   uint8_t* interface = text.bytes && json_squeeze(text.bytes) > 0 ? text.bytes : nullptr;
-  if (window_fits_share(interface)) window_create(descriptor, width, height, interface);
+  window_create(descriptor, width, height, interface);
   client_text_release(&text);
 }
 
@@ -146,8 +147,10 @@ void hook_flush(uint64_t id) {
 
 // Every object of the task, its windows and their submenu windows, is marked; flag processing
 // hides and frees them. Under the object lock a marked object is still in the list, so the mark
-// never lands on a record the main loop has just freed.
+// never lands on a record the main loop has just freed. The system's own task is refused: its
+// objects (the desktop, the taskbar, the cursor) live as long as the system does.
 void hook_release_task(uint64_t task_id) {
+  if (task_id == own_task_id) return;
   object_lock_take();
   for (uint64_t i = 0; i < object_list_count; i++) {
     object* o = object_list[i];

@@ -23,6 +23,15 @@ static_assert(OBJECT_LIST_CAPACITY > OBJECT_ARENA_CAPACITY);
 // A pixel buffer of width x height is addressed with a 32-bit byte count (size_byte).
 constexpr uint64_t OBJECT_SIZE_BYTE_MAX = UINT32_MAX;
 
+namespace {
+
+// Per arena record: the records its window holds for the submenu windows its interface is still
+// to make. The core's own storage, so that start-up takes no page for it.
+uint8_t share_promised[OBJECT_ARENA_CAPACITY];
+static_assert(OBJECT_TASK_SHARE <= UINT8_MAX);
+
+}  // namespace
+
 void object_reset(object* arena, object** list) {
   object_arena = arena;
   object_list = list;
@@ -31,6 +40,7 @@ void object_reset(object* arena, object** list) {
   object_lock = 0;
   object_active = nullptr;
   object_selected = nullptr;
+  __builtin_memset(share_promised, 0, sizeof share_promised);
 }
 
 void object_lock_take() {
@@ -77,20 +87,58 @@ void list_open_at(uint64_t index) {
   for (uint64_t j = object_list_count; j > index; j--) object_list_store(j, object_list[j - 1]);
 }
 
+bool object_size_fits(uint16_t width, uint16_t height) {
+  return uint64_t(width) * height * 4 <= OBJECT_SIZE_BYTE_MAX && object_arena && object_list;
+}
+
+// The records the task holds and has been promised; the caller holds the lock.
+uint64_t share_held(uint64_t pid) {
+  uint64_t held = 0;
+  for (uint64_t i = 0; i < object_list_count; i++)
+    if (object_list[i]->pid == pid) held += 1 + share_promised[object_list[i] - object_arena];
+  return held;
+}
+
+// Creation proper; the caller holds the lock.
+object* create_locked(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags) {
+  object* o = arena_free_record();
+  if (!o) return nullptr;
+  record_fill(o, x, y, width, height, flags);
+  share_promised[o - object_arena] = 0;
+  object_insert(o);
+  __atomic_store_n(&object_active, o, __ATOMIC_RELEASE);
+  return o;
+}
+
 }  // namespace
 
 object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags) {
-  if (uint64_t(width) * height * 4 > OBJECT_SIZE_BYTE_MAX || !object_arena || !object_list)
-    return nullptr;
+  if (!object_size_fits(width, height)) return nullptr;
   object_lock_take();
-  object* o = arena_free_record();
-  if (o) {
-    record_fill(o, x, y, width, height, flags);
-    object_insert(o);
-    __atomic_store_n(&object_active, o, __ATOMIC_RELEASE);
+  object* o = create_locked(x, y, width, height, flags);
+  object_lock_give();
+  return o;
+}
+
+object* object_create_within_share(int16_t x, int16_t y, uint16_t width, uint16_t height,
+                                   uint16_t flags, uint64_t submenus) {
+  if (!object_size_fits(width, height)) return nullptr;
+  object_lock_take();
+  object* o = nullptr;
+  if (share_held(kernel->task_id_current()) + 1 + submenus <= OBJECT_TASK_SHARE) {
+    o = create_locked(x, y, width, height, flags);
+    if (o) share_promised[o - object_arena] = uint8_t(submenus);
   }
   object_lock_give();
   return o;
+}
+
+// While the interface is built, its submenu windows count twice (as records and as promised):
+// another window of the same task may be refused a little early then, never let past the share.
+void object_share_settle(object* o) {
+  object_lock_take();
+  share_promised[o - object_arena] = 0;
+  object_lock_give();
 }
 
 // A client's object lands directly below the first top-layer object of another task (the

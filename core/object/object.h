@@ -110,8 +110,18 @@ void object_lock_give();
 void object_reset(object* arena, object** list);
 
 object* object_create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags);
+// object_create for a client's window that its interface will give `submenus` submenu windows:
+// null when the calling task's records, with those promised to its windows still being built,
+// would pass OBJECT_TASK_SHARE. The test and the taking are one step under the lock, so threads
+// of one task creating at once never pass the share together. The window holds the submenus'
+// records until object_share_settle.
+object* object_create_within_share(int16_t x, int16_t y, uint16_t width, uint16_t height,
+                                   uint16_t flags, uint64_t submenus);
+// The window's interface is built (or given up): the records it held for submenus go back.
+void object_share_settle(object* o);
 object* object_find_by_id(uint64_t id);
-// The objects of a task in the list, counted under the lock.
+// The objects of a task in the list, counted under the lock (records promised to a window that
+// is still being built are not among them).
 uint64_t object_count_of_task(uint64_t pid);
 void object_raise(object* o);
 void object_insert(object* o);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/frontend/frontend.h"
+#include "host/stop.h"
 #include "hosted/kernel.h"
 #include "script/png.h"
 #include "script/script.h"
@@ -47,6 +48,5 @@ int headless_run(const host_options& options) {
                  false)) {
     status = 2;
   }
-  host_kernel_stop();
-  return status;
+  return host_run_end(status);
 }

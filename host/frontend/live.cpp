@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/stop.h"
 #include "hosted/clock.h"
 #include "hosted/kernel.h"
 #include "script/png.h"
@@ -136,6 +137,5 @@ int live_run(const host_options& options, const live_frontend& frontend) {
   bool shot =
       options.screenshot.empty() || png_write(options.screenshot.c_str(), host_framebuffer(),
                                               options.width, options.height, false);
-  host_kernel_stop();
-  return shot ? 0 : LIVE_CANNOT_START;
+  return host_run_end(shot ? 0 : LIVE_CANNOT_START);
 }

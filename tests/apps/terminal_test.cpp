@@ -115,8 +115,9 @@ TEST(ConsoleCommandsTest, TheBuiltInCommands) {
       {"", true, {}},
       {"   ", true, {}},
       {"exit", false, {}},
-      // without a kernel (no program's thread) nothing can be started
-      {"run gradient", true, {"no program named gradient"}},
+      // without a kernel nothing can be started: a program that exists finds no task free
+      {"run gradient", true, {"gradient was not started: no task is free"}},
+      {"run gradiant", true, {"no program named gradiant"}},
       {"run", true, {"run needs a program name; programs lists them"}},
   };
   for (const command_case& c : cases) {

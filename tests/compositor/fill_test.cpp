@@ -2,6 +2,7 @@
 // after everything already in the list. Screen 800 x 600 throughout.
 #include <gtest/gtest.h>
 
+#include "compositor/rectangle.h"
 #include "core/stores.h"
 
 namespace {
@@ -102,16 +103,58 @@ TEST_F(FillTest, ZeroWidthZoneInsideAnObjectGivesAZeroWidthPiece) {
             (std::vector<piece>{{10, 10, 0, 10, nullptr}, {10, 10, 0, 10, desktop}}));
 }
 
-TEST_F(FillTest, FullListKeepsOnlyTheBottomPiece) {
-  object* window = object_create(0, 0, 100, 100, OBJECT_FLAG_VISIBLE);
-  for (uint64_t i = 0; i < ZONE_LIST_CAPACITY - 2; i++) zone_insert(1, 1, 1, 1, window);
-  zone_insert(0, 0, 50, 50, nullptr);
-  ASSERT_EQ(zone_count, ZONE_LIST_CAPACITY - 1);
+// When the pieces do not all fit, none of them is kept: the list becomes one dirty zone, the
+// smallest rectangle holding every zone it held (pieces included, empty zones left out), and that
+// zone's pieces follow it bottom up.
+TEST_F(FillTest, AFillThatDoesNotFitPaintsTheMergedAreaWhole) {
+  struct overflow_case {
+    const char* name;
+    uint64_t pieces_before;  // zones carrying the window before the fill, at (1, 1, 1, 1)
+    std::vector<piece> dirty;
+    piece merged;
+  };
+  std::vector<piece> full(ZONE_LIST_CAPACITY - 1, {300, 200, 5, 5, nullptr});
+  full.push_back({20, 30, 10, 10, nullptr});
+  const overflow_case cases[] = {
+      {"one piece short",
+       ZONE_LIST_CAPACITY - 2,
+       {{0, 0, 50, 50, nullptr}},
+       {0, 0, 50, 50, nullptr}},
+      {"a full list of dirty zones", 0, full, {20, 30, 285, 175, nullptr}},
+      {"empty zones left out",
+       ZONE_LIST_CAPACITY - 3,
+       {{700, 500, 0, 10, nullptr}, {40, 40, 30, 30, nullptr}},
+       {1, 1, 69, 69, nullptr}},
+  };
+  for (const overflow_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    object* window = object_create(0, 0, 100, 100, OBJECT_FLAG_VISIBLE);
+    for (uint64_t i = 0; i < c.pieces_before; i++) zone_insert(1, 1, 1, 1, window);
+    for (const piece& d : c.dirty) zone_insert(d.x, d.y, d.width, d.height, nullptr);
+    zone_fill();
+    piece merged = c.merged;
+    std::vector<piece> expected{merged};
+    merged.owner = desktop;
+    expected.push_back(merged);
+    rectangle inside = rectangle_intersect(
+        rectangle_of(merged.x, merged.y, merged.width, merged.height), rectangle_of(window));
+    if (inside.right > inside.left && inside.bottom > inside.top)
+      expected.push_back({int16_t(inside.left), int16_t(inside.top),
+                          uint16_t(inside.right - inside.left),
+                          uint16_t(inside.bottom - inside.top), window});
+    EXPECT_EQ(zones_taken(), expected);
+  }
+}
+
+// A fill that fits keeps the dirty zones as they were, however many there are.
+TEST_F(FillTest, AFillThatFitsKeepsItsDirtyZones) {
+  for (uint64_t i = 0; i < ZONE_LIST_CAPACITY / 2; i++)
+    zone_insert(int16_t(i % 700), 3, 4, 5, nullptr);
   zone_fill();
-  EXPECT_EQ(zone_count, ZONE_LIST_CAPACITY);
-  const zone& last = zone_list[ZONE_LIST_CAPACITY - 1];
-  EXPECT_EQ(last.object, desktop);
-  EXPECT_EQ(last.width, 50);
+  ASSERT_EQ(zone_count, ZONE_LIST_CAPACITY);
+  EXPECT_EQ(zone_list[ZONE_LIST_CAPACITY / 2 - 1].x, int16_t((ZONE_LIST_CAPACITY / 2 - 1) % 700));
+  EXPECT_EQ(zone_list[ZONE_LIST_CAPACITY - 1].object, desktop);
 }
 
 }  // namespace

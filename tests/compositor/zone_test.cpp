@@ -76,6 +76,39 @@ TEST_F(ZoneTest, FullListDropsFurtherZones) {
   EXPECT_EQ(zone_list[ZONE_LIST_CAPACITY - 1].x, last.x);
 }
 
+// The dirty areas that flag processing and input add are never lost: on a full list the zones in
+// it are merged into their bounding rectangle first, then the new one goes in.
+TEST_F(ZoneTest, AFullListTakesDirtyAreasByMergingFirst) {
+  object* shown = object_create(500, 400, 60, 50, OBJECT_FLAG_VISIBLE | OBJECT_FLAG_FLUSH);
+  object* dragged = object_create(100, 100, 20, 20, OBJECT_FLAG_VISIBLE);
+  const rect merged{10, 20, 291, 301};
+  struct full_case {
+    const char* name;
+    void (*add)(object* shown, object* dragged);
+    std::vector<rect> after;  // behind the merged zone
+  };
+  const full_case cases[] = {
+      {"flag processing", [](object*, object*) { object_process_flags(); }, {{500, 400, 60, 50}}},
+      {"an object's area",
+       [](object* o, object*) { zone_insert_by_object(o); },
+       {{500, 400, 60, 50}}},
+      {"a move's strips",
+       [](object*, object* d) { zone_insert_by_move(d, 5, 0); },
+       {{100, 100, 5, 20}}},
+  };
+  for (const full_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zone_reset(zone_list);
+    object_flags_set(shown, OBJECT_FLAG_FLUSH);
+    for (uint64_t i = 0; i + 1 < ZONE_LIST_CAPACITY; i++) zone_insert(300, 320, 1, 1, nullptr);
+    zone_insert(10, 20, 5, 5, nullptr);
+    c.add(shown, dragged);
+    std::vector<rect> expected{merged};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(zones_taken(), expected);
+  }
+}
+
 TEST_F(ZoneTest, WithoutListEveryZoneIsDropped) {
   zone_reset(nullptr);
   zone_insert(10, 10, 10, 10, nullptr);

@@ -81,6 +81,34 @@ TEST_F(BlurFixture, MatchesTheReferenceOnRandomImages) {
   EXPECT_EQ(k.pages_in_use, 0u);
 }
 
+// The scratch is the stated figure, (width x height x 4 + 4095) / 4096 pages, taken once: also
+// for sizes whose pixels fill their pages exactly, where a row of sums beside them would need a
+// page more. Under AddressSanitizer the pages are exactly that large, so a write past them stops
+// the test. The result still matches the reference.
+TEST_F(BlurFixture, TheScratchIsTheImagesOwnSizeInPages) {
+  std::mt19937 random(77);
+  std::vector<uint64_t> requests;
+  k.before_alloc = [&requests](uint64_t pages) { requests.push_back(pages); };
+  for (auto [radius, width, height] : {std::tuple{3, 32, 32},
+                                       {1, 1024, 1},
+                                       {2, 1, 1024},
+                                       {1, 1, 1},
+                                       {255, 3, 1},
+                                       {5, 64, 64},
+                                       {4, 1000, 3},
+                                       {2, 7, 5}}) {
+    std::vector<uint32_t> image(width * height);
+    for (uint32_t& pixel : image) pixel = random();
+    std::vector<uint32_t> expected = reference_blur(image, radius, width, height);
+    requests.clear();
+    image_blur(image.data(), uint8_t(radius), width, height);
+    EXPECT_EQ(requests, std::vector<uint64_t>{(uint64_t(width) * height * 4 + 4095) / 4096})
+        << width << "x" << height;
+    EXPECT_EQ(image, expected) << radius << " " << width << "x" << height;
+  }
+  EXPECT_EQ(k.pages_in_use, 0u);
+}
+
 // Radius 0 has no window and no average: the image is kept as it is (not zeroed).
 TEST_F(BlurFixture, RadiusZeroLeavesTheImageUntouched) {
   std::vector<uint32_t> image = {0xFF102030, 0x80405060, 0x00000001};

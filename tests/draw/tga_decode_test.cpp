@@ -128,29 +128,30 @@ struct reject_case {
   uint8_t image_type;
   uint64_t offset;
   uint8_t value;
+  uint8_t fault;  // what tga_check says of it
 };
 
 // Each case breaks one header field of an otherwise valid 2 x 2 file of its type.
 const reject_case REJECT_CASES[] = {
-    {"width 0 (type 2)", 2, 12, 0},
-    {"height 0 (type 2)", 2, 14, 0},
-    {"width 0 (type 9)", 9, 12, 0},
-    {"height 0 (type 1)", 1, 14, 0},
-    {"type 0", 2, 2, 0},
-    {"type 3 (grey)", 2, 2, 3},
-    {"type 11 (grey, run-length)", 10, 2, 11},
-    {"type 32", 2, 2, 32},
-    {"type 2, depth 16", 2, 16, 16},
-    {"type 2, depth 8", 2, 16, 8},
-    {"type 10, depth 16", 10, 16, 16},
-    {"type 2, colour-map type 1", 2, 1, 1},
-    {"type 10, colour-map length low byte", 10, 5, 1},
-    {"type 2, colour-map length high byte", 2, 6, 1},
-    {"type 1, entry size 16", 1, 7, 16},
-    {"type 9, entry size 8", 9, 7, 8},
-    {"type 1, 256 map entries", 1, 6, 1},
-    {"type 9, first-entry index low byte", 9, 3, 1},
-    {"type 1, first-entry index high byte", 1, 4, 1},
+    {"width 0 (type 2)", 2, 12, 0, TGA_FAULT_EMPTY},
+    {"height 0 (type 2)", 2, 14, 0, TGA_FAULT_EMPTY},
+    {"width 0 (type 9)", 9, 12, 0, TGA_FAULT_EMPTY},
+    {"height 0 (type 1)", 1, 14, 0, TGA_FAULT_EMPTY},
+    {"type 0", 2, 2, 0, TGA_FAULT_TYPE},
+    {"type 3 (grey)", 2, 2, 3, TGA_FAULT_TYPE},
+    {"type 11 (grey, run-length)", 10, 2, 11, TGA_FAULT_TYPE},
+    {"type 32", 2, 2, 32, TGA_FAULT_TYPE},
+    {"type 2, depth 16", 2, 16, 16, TGA_FAULT_DEPTH},
+    {"type 2, depth 8", 2, 16, 8, TGA_FAULT_DEPTH},
+    {"type 10, depth 16", 10, 16, 16, TGA_FAULT_DEPTH},
+    {"type 2, colour-map type 1", 2, 1, 1, TGA_FAULT_MAP},
+    {"type 10, colour-map length low byte", 10, 5, 1, TGA_FAULT_MAP},
+    {"type 2, colour-map length high byte", 2, 6, 1, TGA_FAULT_MAP},
+    {"type 1, entry size 16", 1, 7, 16, TGA_FAULT_DEPTH},
+    {"type 9, entry size 8", 9, 7, 8, TGA_FAULT_DEPTH},
+    {"type 1, 256 map entries", 1, 6, 1, TGA_FAULT_MAP},
+    {"type 9, first-entry index low byte", 9, 3, 1, TGA_FAULT_MAP},
+    {"type 1, first-entry index high byte", 1, 4, 1, TGA_FAULT_MAP},
 };
 
 struct valid_case {
@@ -181,6 +182,20 @@ TEST(TgaDecode, RejectedHeadersWriteNothing) {
         tga_decode_guarded(patched(valid_file(c.image_type), c.offset, c.value), 2, 2);
     EXPECT_EQ(result.accepted, 0u) << c.name;
     EXPECT_EQ(result.pixels, pixels(4, TGA_UNTOUCHED)) << c.name;
+  }
+}
+
+// The check names why a file is refused, exactly when the decoder refuses it.
+TEST(TgaDecode, TheCheckNamesWhyAHeaderIsRefused) {
+  for (const valid_case& v : VALID_FILES) {
+    bytes file = valid_file(v.image_type);
+    EXPECT_EQ(tga_check(file.data(), file.size()), TGA_FAULT_NONE) << int(v.image_type);
+    EXPECT_EQ(tga_check(file.data(), TGA_HEADER_BYTES - 1), TGA_FAULT_SHORT);
+  }
+  EXPECT_EQ(tga_check(nullptr, 0), TGA_FAULT_SHORT);
+  for (const reject_case& c : REJECT_CASES) {
+    bytes file = patched(valid_file(c.image_type), c.offset, c.value);
+    EXPECT_EQ(tga_check(file.data(), file.size()), c.fault) << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 // The tessera program end to end: headless screenshots, scripts and exit statuses.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +45,10 @@ class TesseraProgram : public ::testing::Test {
   outcome run(const std::string& arguments) const {
     return run_plain("--frontend headless " + arguments);
   }
-  // Runs tessera with `arguments`.
+  // Runs tessera with `arguments`, for at most a minute (status 124 when that ran out).
   outcome run_plain(const std::string& arguments) const {
     std::string said = path("stderr.txt"), shown = path("stdout.txt");
-    std::string command = std::string(TESSERA_BINARY) + " " + arguments;
+    std::string command = "timeout 60 " + std::string(TESSERA_BINARY) + " " + arguments;
     int status = std::system((command + " >" + shown + " 2>" + said).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of(said), text_of(shown)};
   }
@@ -156,6 +157,29 @@ TEST_F(TesseraProgram, AssetsComeFromTheDirectoryGiven) {
   outcome result =
       run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
   EXPECT_EQ(result.status, 0) << result.said;
+  EXPECT_EQ(result.said, "tessera: asset " + path("wallpaper.tga") +
+                             " is 640x480, not the screen's 800x600; the run goes on without it\n");
+}
+
+// An image the system cannot decode is named with the reason, as a missing one is, and the run
+// goes on without it.
+TEST_F(TesseraProgram, UndecodableAssetsAreNamedWithTheReason) {
+  std::vector<uint8_t> wallpaper = assets_wallpaper_tga(800, 600);
+  wallpaper[16] = 16;  // 16-bit pixels
+  std::ofstream(path("wallpaper.tga"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(wallpaper.data()), std::streamsize(wallpaper.size()));
+  std::ofstream(path("cursor.tga")) << "not a picture";
+  write("black.script", "frames 1\nexpect-pixel 700 100 0xFF000000\n");
+  outcome result =
+      run("--size 800x600 --assets " + directory.string() + " --script " + path("black.script"));
+  EXPECT_EQ(result.status, 0) << result.said;
+  EXPECT_EQ(result.said, "tessera: asset " + path("wallpaper.tga") +
+                             " cannot be decoded: its TGA pixels or colour-map entries are not of "
+                             "24 or 32 bits; the run goes on without it\n"
+                             "tessera: asset " +
+                             path("cursor.tga") +
+                             " cannot be decoded: it is shorter than a TGA header (18 bytes); the "
+                             "run goes on without it\n");
 }
 
 // Missing images are named on stderr and the system carries on: a black desktop, no cursor.
@@ -200,6 +224,38 @@ TEST_F(TesseraProgram, ABadScriptOrInterfaceFileExits2WithOneLine) {
     EXPECT_EQ(result.status, 2) << c.arguments;
     EXPECT_EQ(result.said, "tessera: " + c.said + "\n");
   }
+}
+
+// A screenshot goes only to a regular file or a new one: a named pipe without a reader or a
+// device is refused at once.
+TEST_F(TesseraProgram, AScreenshotThatIsNoRegularFileExits2AtOnce) {
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  for (const std::string& target : {path("pipe"), std::string("/dev/null")}) {
+    write("shot.script", "frames 1\nscreenshot " + target + "\n");
+    const std::string cases[] = {"--screenshot " + target, "--script " + path("shot.script")};
+    for (const std::string& arguments : cases) {
+      outcome result = run(arguments);
+      EXPECT_EQ(result.status, 2) << arguments;
+      EXPECT_EQ(result.said, "tessera: cannot write " + target + ": not a regular file\n");
+    }
+  }
+}
+
+// The longest interface text a window takes is drawn; one byte more is named as too long, with
+// the limit, instead of as a window that cannot be made.
+TEST_F(TesseraProgram, APreviewOfATextTooLongSaysSoAndGivesTheLimit) {
+  std::string head = "{\"header\":\"Long\",\"label\":{\"value\":\"";
+  std::string tail = "\"}}";
+  std::string longest = head + std::string(65535 - head.size() - tail.size(), 'x') + tail;
+  write("longest.json", longest);
+  outcome drawn = run_plain("--preview " + path("longest.json") + " --screenshot " + path("a.png"));
+  EXPECT_EQ(drawn.status, 0) << drawn.said;
+  write("long.json", head + "y" + longest.substr(head.size()));
+  outcome refused = run_plain("--preview " + path("long.json") + " --screenshot " + path("b.png"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.said, "tessera: the interface text " + path("long.json") +
+                              " is too long: 65536 bytes, and a window's text holds at most "
+                              "65535\n");
 }
 
 // A bad word shows in the message only as far as a few dozen bytes, its control bytes escaped.

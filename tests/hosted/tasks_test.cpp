@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "hosted/kernel.h"
@@ -126,7 +127,7 @@ TEST_F(KernelTable, ExecStartsARegisteredProgramAsATask) {
   EXPECT_EQ(table->task_count, 1u);
   uint64_t started = table->exec("probe-and-more", 5, 0, 0);  // the name length counts
   EXPECT_NE(started, 0u);
-  host_programs_join();
+  while (!host_programs_join().empty()) std::this_thread::yield();
   EXPECT_EQ(program_task, started);
   EXPECT_EQ(released, std::vector<uint64_t>{started});
   EXPECT_EQ(host_memory_view_count(started), 0u);

@@ -2,9 +2,11 @@
 // write says so on one line.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "script/png.h"
@@ -61,6 +63,32 @@ TEST(Png, AFailedWriteSaysSoOnOneLine) {
   EXPECT_FALSE(png_write("/nonexistent/x.png", PIXELS.data(), 3, 2, false));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tessera: cannot write /nonexistent/x.png: No such file or directory\n");
+}
+
+// Only a regular file, emptied first, or a new one is written. A named pipe without a reader
+// (whose open would wait for one), a device and a folder are refused at once and left as they
+// were.
+TEST(Png, OnlyARegularOrNewFileIsWritten) {
+  std::string pipe = temporary("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string folder = temporary("folder");
+  std::filesystem::create_directories(folder);
+  for (const std::string& path : {pipe, std::string("/dev/null"), folder}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(png_write(path.c_str(), PIXELS.data(), 3, 2, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tessera: cannot write " + path + ": not a regular file\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  std::filesystem::remove(pipe);
+  std::filesystem::remove(folder);
+
+  std::string longer = temporary("longer.png");
+  std::ofstream(longer) << std::string(100000, 'x');
+  ASSERT_TRUE(png_write(longer.c_str(), PIXELS.data(), 3, 2, true));
+  EXPECT_EQ(read_png(longer).pixels, PIXELS) << "the old bytes are gone";
+  EXPECT_LT(std::filesystem::file_size(longer), 1000u);
+  std::filesystem::remove(longer);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "apps/programs.h"
 #include "host/apps.h"
+#include "host/stop.h"
 #include "hosted/scheduler.h"
 #include "hosted/sdk_binding.h"
 #include "kernel/keys.h"
@@ -294,6 +297,58 @@ TEST_F(TasksTest, ATaskThatNeverBlocksDoesNotStallTheRun) {
   size_t first = said.find("not deterministic");
   EXPECT_NE(first, std::string::npos) << said;
   EXPECT_EQ(said.find("not deterministic", first + 1), std::string::npos) << said;
+}
+
+// A program that starts another when it is asked to end: the stop began, so nothing starts, and
+// the stop ends with every task gone.
+TEST_F(TasksTest, AProgramStartingAnotherWhenAskedToEndDoesNotHoldUpTheStop) {
+  exec("exec-on-end");
+  iterate(2);
+  EXPECT_EQ(host_kernel_stop(), std::vector<std::string>{});
+  EXPECT_EQ(chain.started, 1);
+  EXPECT_EQ(chain.refused, 1);
+  EXPECT_EQ(host_programs_threads(), 0u);
+}
+
+// Three hundred such programs, each started by the one before: all are asked to end, none
+// starts another, and the stop ends.
+TEST_F(TasksTest, AChainOfProgramsStartingOthersEndsWithTheStop) {
+  testing::internal::CaptureStderr();  // so many starts may take the run out of determinism
+  exec("chain");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (chain.started < CHAIN_LENGTH && std::chrono::steady_clock::now() < deadline) iterate(1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chain.started, CHAIN_LENGTH);
+  EXPECT_EQ(host_kernel_stop(), std::vector<std::string>{});
+  EXPECT_EQ(chain.started, CHAIN_LENGTH);
+  EXPECT_EQ(chain.refused, CHAIN_LENGTH);
+  EXPECT_EQ(host_programs_threads(), 0u);
+}
+
+// A program that never looks at its close request: the stop waits a bounded time, names it and
+// tears nothing down under it; once it has ended, a later stop completes.
+TEST_F(TasksTest, AProgramThatDoesNotEndIsNamedAndTheStopStillReturns) {
+  testing::internal::CaptureStderr();
+  exec("spinner");
+  EXPECT_EQ(host_kernel_stop(), std::vector<std::string>{"spinner"});
+  EXPECT_EQ(exec("probe"), 0u) << "nothing starts once the stop began";
+  spinner_release = true;
+  EXPECT_EQ(host_kernel_stop(), std::vector<std::string>{});
+  EXPECT_EQ(host_programs_threads(), 0u);
+  testing::internal::GetCapturedStderr();
+}
+
+// The front ends end a run whose programs did not end with their names and a status of its own,
+// without waiting for them.
+TEST_F(TasksTest, ARunWhoseProgramsDoNotEndExitsWithItsOwnStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        exec("spinner");
+        host_run_end(0);
+      },
+      testing::ExitedWithCode(HOST_EXIT_PROGRAMS_LEFT),
+      "tessera: 1 program\\(s\\) did not end when asked: spinner; exiting without them\n");
 }
 
 }  // namespace

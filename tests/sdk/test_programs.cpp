@@ -13,6 +13,7 @@ probe_report probe;
 timer_report timer;
 exiter_report exiter;
 std::atomic<bool> spinner_release{false};
+chain_report chain;
 
 namespace {
 
@@ -74,6 +75,25 @@ void spinner_main() {
   while (!spinner_release) std::this_thread::yield();
 }
 
+// Asked to end, it starts a program, as one that restarts itself would.
+void wait_then_exec(const char* name) {
+  client_message message;
+  while (client_wait(&message, CLIENT_WAIT_FOREVER) != CLIENT_WAIT_ENDING) {
+  }
+  if (client_exec(name) == 0) chain.refused++;
+}
+
+void exec_on_end_main() {
+  chain.started++;
+  wait_then_exec("exec-on-end");
+}
+
+// Each starts the next at once, until CHAIN_LENGTH run; each starts another when asked to end.
+void chain_main() {
+  if (++chain.started < CHAIN_LENGTH) client_exec("chain");
+  wait_then_exec("chain");
+}
+
 }  // namespace
 
 void test_programs_register() {
@@ -88,8 +108,12 @@ void test_programs_register() {
   exiter.unwound = false;
   exiter.continued = false;
   spinner_release = false;
+  chain.started = 0;
+  chain.refused = 0;
   host_program_register("probe", client_host_program<probe_main>);
   host_program_register("timer", client_host_program<timer_main>);
   host_program_register("exiter", client_host_program<exiter_main>);
   host_program_register("spinner", client_host_program<spinner_main>);
+  host_program_register("exec-on-end", client_host_program<exec_on_end_main>);
+  host_program_register("chain", client_host_program<chain_main>);
 }

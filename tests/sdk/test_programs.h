@@ -29,15 +29,23 @@ struct exiter_report {
   std::atomic<bool> continued{false};
 };
 
+struct chain_report {
+  std::atomic<int> started{0};
+  std::atomic<int> refused{0};  // execs on ending that started nothing
+};
+
 constexpr uint32_t PROBE_PIXEL = 0xFF123456;  // what the probe writes into its window
 constexpr uint16_t PROBE_WIDTH = 100;         // content size of the probe's plain window
 constexpr uint16_t PROBE_HEIGHT = 50;
 constexpr uint64_t TIMER_TIMEOUT_MS = 5;
+constexpr int CHAIN_LENGTH = 300;  // programs "chain" starts, one after the other
 
 extern probe_report probe;
 extern timer_report timer;
 extern exiter_report exiter;
 extern std::atomic<bool> spinner_release;
+extern chain_report chain;
 
-// Registers "probe", "timer", "exiter" and "spinner" (and resets their reports).
+// Registers "probe", "timer", "exiter", "spinner", "exec-on-end" and "chain" (and resets their
+// reports).
 void test_programs_register();

@@ -505,3 +505,41 @@ TEST_F(HooksTest, ATaskHoldsItsShareOfTheArenaAndNoMore) {
 }
 
 }  // namespace
+
+// Eight threads of one task create windows with a submenu at once, many more than its share. The
+// share is taken under the object lock together with the records, so however the creates
+// interleave the task ends holding its share exactly: the windows that were answered, each with
+// its submenu window.
+TEST_F(HooksTest, ThreadsOfOneTaskCreatingAtOnceStayWithinTheShare) {
+  constexpr int THREADS = 8;
+  constexpr int CREATES_EACH = 30;
+  std::atomic<uint64_t> answered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++)
+    threads.emplace_back([&answered] {
+      for (int n = 0; n < CREATES_EACH; n++)
+        if (window_create_as(CLIENT, 40, 30, WINDOW_TEXT).id != DESCRIPTOR_UNTOUCHED) answered++;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(object_count_of_task(CLIENT), OBJECT_TASK_SHARE);
+  EXPECT_EQ(2 * answered.load(), OBJECT_TASK_SHARE);  // each window with its submenu window
+  scene_task_end(CLIENT, 64);
+  EXPECT_FALSE(scene_has_object_of(CLIENT));
+}
+
+// The system's own objects are never released by the hook: a kernel that asks for the system's
+// task gets nothing freed, and the desktop goes on (under AddressSanitizer a freed taskbar page
+// read afterwards stops the test).
+TEST_F(HooksTest, ReleaseOfTheSystemsOwnTaskIsRefused) {
+  object* window = window_open(CLIENT, 100, 50, HEADER_ONLY);
+  ASSERT_NE(window, nullptr);
+  std::vector<object*> before = scene_list();
+  uint64_t pages_before = k->pages_in_use;
+  kernel->hook_release_task(own_task_id);
+  for (object* o : before) EXPECT_FALSE(object_flags(o) & OBJECT_FLAG_RELEASE) << o->id;
+  scene_iterate(4);
+  EXPECT_EQ(scene_list(), before);
+  EXPECT_EQ(k->pages_in_use, pages_before);
+  EXPECT_NE(taskbar->base_address, nullptr);
+  EXPECT_EQ(taskbar_entry_count, 1u);
+}
