@@ -9,8 +9,9 @@
 #                      code, the hosted kernel or the tessera program
 #   assets/            the system's own images, freestanding, below the kernels and tools that
 #                      make them: nothing but itself
-#   hosted/            the hosted kernel: the core's ABI, the SDK and the system's own images,
-#                      never the script language or the programs above it
+#   hosted/            the hosted kernel: the core's ABI, its TGA reader (to name why a file is
+#                      refused), the SDK and the system's own images, never the script language
+#                      or the programs above it
 #   script/            the script language and PNG files: the hosted kernel below it, never the
 #                      tessera program or the QEMU driver that use it
 #   baremetal/driver/  the QEMU driver: the script language, the tables it shares with the
@@ -28,7 +29,7 @@ draw|^(draw|kernel)/
 compositor interface input taskbar service core|^(core|compositor|draw|interface|input|kernel|service|taskbar)/
 sdk apps|^(sdk|apps|kernel|draw|interface)/
 assets|^assets/
-hosted|^(hosted|kernel|sdk|assets)/
+hosted|^(hosted|kernel|sdk|assets)/|^draw/tga\.h$
 script|^(script|hosted|kernel)/
 baremetal/driver|^(baremetal|script|hosted|kernel|assets)/'
 
