@@ -8,16 +8,11 @@
 
 #include "assets/files.h"
 #include "draw/tga.h"
+#include "tests/support/tga_pixels.h"
 
 using namespace tessera;
 
 namespace {
-
-std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
-  std::vector<uint32_t> pixels(uint64_t(width) * height, 0x12345678);
-  EXPECT_EQ(tga_decode(file.data(), pixels.data(), file.size()), 1u);
-  return pixels;
-}
 
 // Runs longer than one packet, lone pixels between runs, and runs that reach a row's end: the
 // packets never cross a row.
@@ -31,12 +26,12 @@ TEST(Assets, RunLengthPacketsRoundTrip) {
   std::vector<uint8_t> file = tga_write_rle24(pixels, width, height);
   EXPECT_EQ(file[2], 10);
   EXPECT_LT(file.size(), pixels.size() * 3);
-  EXPECT_EQ(decoded(file, width, height), pixels);
+  EXPECT_EQ(tga_pixels(file, width, height), pixels);
 }
 
 TEST(Assets, TheWallpaperDecodesToItsPixels) {
   constexpr uint16_t width = 320, height = 200;
-  std::vector<uint32_t> pixels = decoded(assets_wallpaper_tga(width, height), width, height);
+  std::vector<uint32_t> pixels = tga_pixels(assets_wallpaper_tga(width, height), width, height);
   for (uint32_t y = 0; y < height; y++) {
     for (uint32_t x = 0; x < width; x++) {
       ASSERT_EQ(pixels[y * width + x], assets_wallpaper_pixel(x, y, width, height))
@@ -47,7 +42,7 @@ TEST(Assets, TheWallpaperDecodesToItsPixels) {
 
 TEST(Assets, TheCursorIsAnOutlinedArrowWithAlpha) {
   std::vector<uint32_t> pixels =
-      decoded(assets_cursor_tga(), ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
+      tga_pixels(assets_cursor_tga(), ASSETS_CURSOR_WIDTH, ASSETS_CURSOR_HEIGHT);
   for (uint32_t y = 0; y < ASSETS_CURSOR_HEIGHT; y++) {
     for (uint32_t x = 0; x < ASSETS_CURSOR_WIDTH; x++) {
       ASSERT_EQ(pixels[y * ASSETS_CURSOR_WIDTH + x], assets_cursor_pixel(x, y));
@@ -84,7 +79,7 @@ TEST(Assets, RunLengthRowsStayWithinTheirBound) {
       uint64_t length = tga_rle24_row_write(row.data(), pixels.data(), width);
       EXPECT_LE(length, tga_rle24_row_bytes(width));
       EXPECT_EQ(row[tga_rle24_row_bytes(width)], 0xEE);
-      EXPECT_EQ(decoded(tga_write_rle24(pixels, width, 1), width, 1), pixels);
+      EXPECT_EQ(tga_pixels(tga_write_rle24(pixels, width, 1), width, 1), pixels);
     }
   }
 }
@@ -95,7 +90,7 @@ TEST(Assets, TheWallpaperIsMadeAtAnySize) {
   for (auto [width, height] : {std::pair<uint16_t, uint16_t>{1360, 768}, {1, 1}, {333, 7}}) {
     std::vector<uint8_t> file = assets_wallpaper_tga(width, height);
     EXPECT_LE(file.size(), assets_wallpaper_bytes(width, height));
-    std::vector<uint32_t> pixels = decoded(file, width, height);
+    std::vector<uint32_t> pixels = tga_pixels(file, width, height);
     for (uint32_t y = 0; y < height; y += 7) {
       for (uint32_t x = 0; x < width; x += 5) {
         ASSERT_EQ(pixels[y * width + x], assets_wallpaper_pixel(x, y, width, height));

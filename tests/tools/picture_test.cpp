@@ -6,17 +6,12 @@
 
 #include "assets/files.h"
 #include "draw/tga.h"
+#include "tests/support/tga_pixels.h"
 #include "tools/assets/picture.h"
 
 using namespace tessera;
 
 namespace {
-
-std::vector<uint32_t> decoded(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
-  std::vector<uint32_t> pixels(uint64_t(width) * height, 0x12345678);
-  EXPECT_EQ(tga_decode(file.data(), pixels.data(), file.size()), 1u);
-  return pixels;
-}
 
 // A picture with a green band along its top, red on the left and blue on the right, so that a
 // cut, a turn upside down or a mirror all show.
@@ -51,7 +46,7 @@ TEST(Picture, APictureIsScaledToCoverTheScreenAndItsMiddleKept) {
     EXPECT_EQ(screen[uint64_t(c.height - 1) * c.width], c.bottom_left);
     EXPECT_EQ(screen.back(), c.bottom_right);
     // Through the TGA writer and the core's decoder, the top row stays on top.
-    EXPECT_EQ(decoded(tga_write_rle24(screen, c.width, c.height), c.width, c.height), screen);
+    EXPECT_EQ(tga_pixels(tga_write_rle24(screen, c.width, c.height), c.width, c.height), screen);
   }
   // The cut is the middle: with the sides cut, the red-blue border stays in the middle column.
   std::vector<uint32_t> screen = assets_picture_cover(banded(200, 100, 10), 100, 100);
