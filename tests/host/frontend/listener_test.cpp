@@ -237,6 +237,16 @@ void close_all(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
+// One more connection is closed at once while every viewer keeps its place; then all close.
+void extra_closed_viewers_kept(uint16_t port, const std::vector<int>& viewers) {
+  int extra = connect_to(port);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(closed_within(extra, 2000));
+  for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
+  close(extra);
+  close_all(viewers);
+}
+
 // Silent connections from one address cannot keep a viewer from that address out: the newest
 // takes the place of the address's oldest, on either port.
 TEST_F(Listener, ANewConnectionTakesThePlaceOfItsAddresssOldestSilentOne) {
@@ -280,12 +290,7 @@ TEST_F(Listener, NeverClosesAConnectionThatHasSpokenForANewOne) {
     ASSERT_TRUE(handed.changed.wait_for(
         lock, 5s, [] { return handed.running == LISTENER_HANDSHAKES_PER_ADDRESS; }));
   }
-  int extra = connect_to(vnc_port);
-  ASSERT_GE(extra, 0);
-  EXPECT_TRUE(closed_within(extra, 2000));
-  for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
-  close(extra);
-  close_all(viewers);
+  extra_closed_viewers_kept(vnc_port, viewers);
 }
 
 // From many addresses, all places taken: the oldest silent connection makes room.
@@ -315,12 +320,7 @@ TEST_F(Listener, WhenEveryPlaceHoldsAViewerANewConnectionIsClosedAtOnce) {
     std::unique_lock<std::mutex> lock(handed.mutex);
     ASSERT_TRUE(handed.changed.wait_for(lock, 5s, [i] { return handed.running == i; }));
   }
-  int extra = connect_to(vnc_port);
-  ASSERT_GE(extra, 0);
-  EXPECT_TRUE(closed_within(extra, 2000));
-  for (int fd : viewers) EXPECT_FALSE(closed_within(fd, 0));
-  close(extra);
-  close_all(viewers);
+  extra_closed_viewers_kept(vnc_port, viewers);
 }
 
 // A self-signed certificate for "localhost" and its key, made with GnuTLS, as PEM files.
