@@ -9,10 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#include "assets/files.h"
 #include "draw/tga.h"
 #include "hosted/files.h"
 #include "hosted/quote.h"
-#include "assets/files.h"
 
 using namespace tessera;
 
@@ -50,8 +50,8 @@ constexpr const char* TGA_FAULT_TEXTS[tessera::TGA_FAULT_COUNT] = {
     "cannot be decoded: it is shorter than a TGA header (18 bytes)",
     "cannot be decoded: its TGA header gives a width or height of 0",
     "cannot be decoded: its TGA image type is not 1, 2, 9 or 10",
-    "cannot be decoded: its TGA colour map is not one the image type allows (none for types 2 and "
-    "10; from index 0, at most 255 entries for types 1 and 9)",
+    ("cannot be decoded: its TGA colour map is not one the image type allows (none for types 2 "
+     "and 10; from index 0, at most 255 entries for types 1 and 9)"),
     "cannot be decoded: its TGA pixels or colour-map entries are not of 24 or 32 bits",
 };
 
