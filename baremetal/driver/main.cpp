@@ -45,14 +45,17 @@ struct driver_options {
   script_extras extras;
 };
 
+constexpr const char* USAGE =
+    "usage: tessera-qemu --kernel FILE [--size WxH] [--clock HH:MM:SS] [--script FILE]\n"
+    "                    [--screenshot F.png] [--serial FILE] [--vnc-port N] [--timing]\n"
+    "                    [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs]\n"
+    "                    [--memory SIZE] [--machine-type pc|q35] [--ps2 on|off]\n"
+    "                    [--monitor SOCKET] [--input ps2|usb] [--pointer mouse|tablet]\n"
+    "                    [--hold CODE:MS] [--plug DEVICE]\n"
+    "       tessera-qemu --help\n";
+
 int usage(const std::string& problem) {
-  std::fprintf(stderr,
-               "tessera-qemu: %s\nusage: tessera-qemu --kernel FILE [--size WxH] [--clock "
-               "HH:MM:SS] [--script FILE] [--screenshot F.png] [--serial FILE] [--vnc-port N] "
-               "[--timing] [--firmware bios|uefi --iso FILE] [--display std|virtio|bochs] "
-               "[--memory SIZE] [--machine-type pc|q35] [--ps2 on|off] [--monitor SOCKET] "
-               "[--input ps2|usb] [--pointer mouse|tablet] [--hold CODE:MS] [--plug DEVICE]\n",
-               problem.c_str());
+  std::fprintf(stderr, "tessera-qemu: %s\n%s", problem.c_str(), USAGE);
   return 2;
 }
 
@@ -248,6 +251,10 @@ int live(const driver_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
   driver_options options;
   std::string problem;
   if (!options_read(argc, argv, options, problem)) return usage(problem);
