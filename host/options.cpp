@@ -47,9 +47,10 @@ const char HOST_USAGE[] =
     "Exit status: 0 done (sdl, vnc: the window closed, or Ctrl-C), 1 an expect line failed,\n"
     "2 bad arguments, a bad script line, a file that cannot be written, a front end that cannot\n"
     "start (sdl without a display, a VNC or page port taken, no password off loopback), or a\n"
-    "script or interface text that is not a regular file of at most 1 MiB. A missing or bad\n"
-    "wallpaper or cursor (not a regular file of at most 96 MiB) is named on stderr; the desktop\n"
-    "is then black and the pointer invisible.\n";
+    "script or interface text that is not a regular file of at most 1 MiB, 3 programs that did\n"
+    "not end within 2 seconds of being asked at the end (they are named). A missing, bad or\n"
+    "undecodable wallpaper or cursor is named on stderr with the reason; the desktop is then\n"
+    "black and the pointer invisible.\n";
 
 namespace {
 
