@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "assets/files.h"
 #include "support/test_kernel.h"
 #include "tessera.h"
-#include "assets/files.h"
 
 using namespace tessera;
 

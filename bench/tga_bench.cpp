@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "draw/tga.h"
 #include "assets/files.h"
+#include "draw/tga.h"
 
 using namespace tessera;
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/files.h"
 #include "hosted/files.h"
 #include "tessera_version.h"
 #include "tests/support/file_bytes.h"
-#include "assets/files.h"
 
 namespace {
 
