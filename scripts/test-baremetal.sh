@@ -70,6 +70,15 @@ same_outside() {
   [ "$differ" = 0 ] || fail "$name: $differ pixels differ outside the masked boxes"
 }
 
+# Every one of the lines must stand in the serial log; the run's name heads the message.
+serial_has() {
+  local log=$1 name=$2
+  shift 2
+  for line in "$@"; do
+    grep -qF "$line" "$log" || fail "$name: no '$line' on serial"
+  done
+}
+
 # The pixels of the area WxH+X+Y in two pictures: "same" or "differ" is wanted, else the message.
 area_compare() {
   local wanted=$1 area=$2 a=$3 b=$4 message=$5 differ
@@ -145,12 +154,9 @@ printf 'expect-pixel 0 0 0x00000000\n' >expect.script
 printf 'frames 20\n' >fault.script
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-fault.elf" \
   --script fault.script --serial fault.log || fail "fault build: frames stopped after the fault"
-for line in "fault: vector 14 (page fault), error code 0x0, task 3" "rip 0x" "cr2 0x0" \
-  "r15 0x" "fault: ending task 3, the system goes on" "first frame composed" \
-  "fault: the stack of task 4 ran into its guard page" \
-  "fault: ending task 4, the system goes on"; do
-  grep -qF "$line" fault.log || fail "fault build: no '$line' on serial"
-done
+serial_has fault.log "fault build" "fault: vector 14 (page fault), error code 0x0, task 3" \
+  "rip 0x" "cr2 0x0" "r15 0x" "fault: ending task 3, the system goes on" "first frame composed" \
+  "fault: the stack of task 4 ran into its guard page" "fault: ending task 4, the system goes on"
 [ "$(grep -c "bare-metal kernel starting" fault.log)" = 1 ] || fail "fault build: the kernel restarted"
 
 # The system's own overflow: the report, then a halt; QEMU (with -no-reboot) is still running a
@@ -165,9 +171,8 @@ done
 sleep 1
 kill -0 $overflow_qemu 2>/dev/null || fail "overflow build: QEMU ended by itself: a reset"
 kill $overflow_qemu && wait $overflow_qemu 2>/dev/null || true
-for line in "fault: the stack of task 1 ran into its guard page" "fault: halted"; do
-  grep -qF "$line" overflow.log || fail "overflow build: no '$line' on serial"
-done
+serial_has overflow.log "overflow build" "fault: the stack of task 1 ran into its guard page" \
+  "fault: halted"
 [ "$(grep -c "bare-metal kernel starting" overflow.log)" = 1 ] || fail "overflow build: restarted"
 
 # The same script through the GRUB image, which gets step and clock= through QEMU's fw_cfg.
@@ -181,9 +186,7 @@ for machine in "bios std" "uefi std" "uefi virtio"; do
 done
 
 "${qemu[@]}" --ps2 off --screenshot no-ps2.png --serial no-ps2.log || fail "no PS/2: QEMU run failed"
-for line in "ps2: no PS/2 controller" "first frame composed"; do
-  grep -qF "$line" no-ps2.log || fail "no PS/2: no '$line' on serial"
-done
+serial_has no-ps2.log "no PS/2" "ps2: no PS/2 controller" "first frame composed"
 
 # The spin program starts after the first frame, as task 3, its window above the debug window.
 "$bin/baremetal/driver/tessera-qemu" --kernel "$bin/baremetal/tessera-kernel-spin.elf" \
