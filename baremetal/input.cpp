@@ -64,10 +64,8 @@ void input_button(uint32_t source, bool down) {
 }
 
 void input_pointer_move(int32_t dx, int32_t dy) {
-  const interrupts_off off;
-  table->mouse_x = clamp(table->mouse_x + dx, table->framebuffer_width_pixel);
-  table->mouse_y = clamp(table->mouse_y + dy, table->framebuffer_height_pixel);
-  task_wake_system();
+  const interrupts_off off;  // the read below too; input_pointer_place's nests in it
+  input_pointer_place(table->mouse_x + dx, table->mouse_y + dy);
 }
 
 void input_pointer_place(int32_t x, int32_t y) {
