@@ -3,6 +3,7 @@
 // wakes the system's main loop.
 #include "baremetal/input.h"
 
+#include "baremetal/machine.h"
 #include "baremetal/tasks.h"
 #include "kernel/keys.h"
 
@@ -14,18 +15,6 @@ kernel_interface* table;
 uint16_t key_queue[INPUT_KEY_QUEUE_CAPACITY];
 uint32_t key_head, key_tail;  // the tail is written by the devices, the head by the reader
 uint64_t move_key_sources, button_sources;  // one bit per source holding it
-
-// Interrupts off for its lifetime, restored as they were.
-class interrupts_held {
- public:
-  interrupts_held() { asm volatile("pushfq; popq %0; cli" : "=r"(flags_) : : "memory"); }
-  ~interrupts_held() { asm volatile("pushq %0; popfq" : : "r"(flags_) : "memory", "cc"); }
-  interrupts_held(const interrupts_held&) = delete;
-  interrupts_held& operator=(const interrupts_held&) = delete;
-
- private:
-  uint64_t flags_;
-};
 
 void source_set(uint64_t* sources, uint32_t source, bool on) {
   uint64_t bit = uint64_t(1) << (source % INPUT_SOURCES);
@@ -50,7 +39,7 @@ void input_init(kernel_interface* kernel_table) {
 }
 
 void input_key_push(uint16_t code) {
-  interrupts_held held;
+  const interrupts_off off;
   if (code == KEY_NONE || key_tail - key_head >= INPUT_KEY_QUEUE_CAPACITY) return;
   key_queue[key_tail % INPUT_KEY_QUEUE_CAPACITY] = code;
   __atomic_store_n(&key_tail, key_tail + 1, __ATOMIC_RELEASE);
@@ -63,26 +52,24 @@ uint16_t input_key_read() {
 }
 
 void input_move_key(uint32_t source, bool held_down) {
-  interrupts_held held;
+  const interrupts_off off;
   source_set(&move_key_sources, source, held_down);
   publish();
 }
 
 void input_button(uint32_t source, bool down) {
-  interrupts_held held;
+  const interrupts_off off;
   source_set(&button_sources, source, down);
   publish();
 }
 
 void input_pointer_move(int32_t dx, int32_t dy) {
-  interrupts_held held;
-  table->mouse_x = clamp(table->mouse_x + dx, table->framebuffer_width_pixel);
-  table->mouse_y = clamp(table->mouse_y + dy, table->framebuffer_height_pixel);
-  task_wake_system();
+  const interrupts_off off;  // the read below too; input_pointer_place's nests in it
+  input_pointer_place(table->mouse_x + dx, table->mouse_y + dy);
 }
 
 void input_pointer_place(int32_t x, int32_t y) {
-  interrupts_held held;
+  const interrupts_off off;
   table->mouse_x = clamp(x, table->framebuffer_width_pixel);
   table->mouse_y = clamp(y, table->framebuffer_height_pixel);
   task_wake_system();
@@ -97,7 +84,7 @@ uint16_t input_screen_height() {
 }
 
 void input_source_gone(uint32_t source) {
-  interrupts_held held;
+  const interrupts_off off;
   source_set(&move_key_sources, source, false);
   source_set(&button_sources, source, false);
   publish();

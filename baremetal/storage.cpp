@@ -10,6 +10,7 @@
 #include "assets/assets.h"
 #include "baremetal/memory.h"
 #include "baremetal/serial.h"
+#include "draw/tga.h"
 
 using namespace tessera;
 
@@ -18,7 +19,6 @@ namespace {
 constexpr uint8_t STORAGE_ROOT = 0;
 constexpr uint32_t STORAGE_FILES = BOOT_MODULE_CAPACITY + 2;  // the modules and the built-ins
 constexpr char STORAGE_WALLPAPER[] = "wallpaper.tga", STORAGE_CURSOR[] = "cursor.tga";
-constexpr uint64_t TGA_WIDTH = 12, TGA_HEIGHT = 14;  // 16-bit fields of a TGA header
 
 struct storage_entry {
   char name[BOOT_MODULE_NAME_BYTES];
@@ -79,19 +79,16 @@ void module_add(const boot_module& module) {
 }
 
 // The width and height a TGA file's header gives, or 0 x 0 for a file too short to have one.
-void tga_size(const storage_entry& file, uint16_t* width, uint16_t* height) {
+tga_info_result tga_size(const storage_entry& file) {
   const uint8_t* content = reinterpret_cast<const uint8_t*>(file.address) + STORAGE_HEADER_BYTES;
-  bool header = file.length >= ASSETS_TGA_HEADER_BYTES;
-  *width = header ? uint16_t(content[TGA_WIDTH] | content[TGA_WIDTH + 1] << 8) : 0;
-  *height = header ? uint16_t(content[TGA_HEIGHT] | content[TGA_HEIGHT + 1] << 8) : 0;
+  return file.length >= TGA_HEADER_BYTES ? tga_info(content, file.length) : tga_info_result{};
 }
 
 // The built-in wallpaper at the screen's size, unless a module of that size is there.
 void wallpaper_make(uint16_t width, uint16_t height) {
   const storage_entry* module = file_find(STORAGE_WALLPAPER, sizeof STORAGE_WALLPAPER - 1);
-  uint16_t module_width = 0, module_height = 0;
-  if (module) tga_size(*module, &module_width, &module_height);
-  if (module_width == width && module_height == height) return;
+  tga_info_result size = module ? tga_size(*module) : tga_info_result{};
+  if (size.width == width && size.height == height) return;
   uint64_t row_pages = pages_for_bytes(uint64_t(width) * sizeof(uint32_t));
   auto* row = static_cast<uint32_t*>(memory_alloc_page(row_pages));
   uint64_t bytes = assets_wallpaper_bytes(width, height);
