@@ -28,29 +28,30 @@ const bytes COMPOSITE = {0x09, 0x02, 0x49, 0x00, 0x03, 0x02, 0x00, 0xa0, 0x32,  
                          0x09, 0x04, 0x02, 0x00, 0x01, 0x03, 0x01, 0x02, 0x00,  // HID, boot mouse
                          0x07, 0x05, 0x84, 0x03, 0x04, 0x00, 0x0a};             // interrupt IN
 
-TEST(UsbDescriptor, QemuKeyboard) {
-  usb_hid_interface hid;
-  ASSERT_TRUE(usb_configuration_read(KEYBOARD.data(), uint32_t(KEYBOARD.size()), &hid));
-  EXPECT_EQ(hid.configuration, 1);
-  EXPECT_EQ(hid.number, 0);
-  EXPECT_EQ(hid.subclass, 1);
-  EXPECT_EQ(hid.protocol, 1);
-  EXPECT_EQ(hid.report_length, 63);
-  EXPECT_EQ(hid.endpoint, 0x81);
-  EXPECT_EQ(hid.packet, 8);
-  EXPECT_EQ(hid.interval, 7);
-}
-
-TEST(UsbDescriptor, CompositeDeviceGivesItsFirstHidInterfacesInEndpoint) {
-  usb_hid_interface hid;
-  ASSERT_TRUE(usb_configuration_read(COMPOSITE.data(), uint32_t(COMPOSITE.size()), &hid));
-  EXPECT_EQ(hid.configuration, 2);
-  EXPECT_EQ(hid.number, 1);
-  EXPECT_EQ(hid.subclass, 0);
-  EXPECT_EQ(hid.report_length, 74);
-  EXPECT_EQ(hid.endpoint, 0x83);
-  EXPECT_EQ(hid.packet, 16);
-  EXPECT_EQ(hid.interval, 4);
+// QEMU's keyboard, and a composite device: its first HID interface's IN endpoint, not the storage
+// interface's bulk IN nor the HID interface's OUT.
+TEST(UsbDescriptor, FirstHidInterfaceAndItsInEndpoint) {
+  const struct {
+    const char* name;
+    const bytes* descriptor;
+    usb_hid_interface expected;
+  } cases[] = {
+      {"QEMU keyboard", &KEYBOARD, {1, 0, 1, 1, 63, 0x81, 8, 7}},
+      {"composite", &COMPOSITE, {2, 1, 0, 0, 74, 0x83, 16, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    usb_hid_interface hid;
+    ASSERT_TRUE(usb_configuration_read(c.descriptor->data(), uint32_t(c.descriptor->size()), &hid));
+    EXPECT_EQ(hid.configuration, c.expected.configuration);
+    EXPECT_EQ(hid.number, c.expected.number);
+    EXPECT_EQ(hid.subclass, c.expected.subclass);
+    EXPECT_EQ(hid.protocol, c.expected.protocol);
+    EXPECT_EQ(hid.report_length, c.expected.report_length);
+    EXPECT_EQ(hid.endpoint, c.expected.endpoint);
+    EXPECT_EQ(hid.packet, c.expected.packet);
+    EXPECT_EQ(hid.interval, c.expected.interval);
+  }
 }
 
 TEST(UsbDescriptor, MalformedOrEmptyConfigurations) {
