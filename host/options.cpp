@@ -123,67 +123,39 @@ bool apply_clock(host_options& o, const char* value) {
   return host_clock_parse(value, &o.clock);
 }
 
-bool non_empty(std::string& field, const char* value) {
-  field = value;
-  return !field.empty();
+// The options that only name something (a file, a directory, an address) take any non-empty
+// value; the ones without a value set a flag.
+template <std::string host_options::*field>
+bool apply_text(host_options& o, const char* value) {
+  o.*field = value;
+  return !(o.*field).empty();
 }
 
-bool apply_assets(host_options& o, const char* value) {
-  return non_empty(o.assets, value);
-}
-bool apply_script(host_options& o, const char* value) {
-  return non_empty(o.script, value);
-}
-bool apply_screenshot(host_options& o, const char* value) {
-  return non_empty(o.screenshot, value);
-}
-bool apply_listen(host_options& o, const char* value) {
-  return non_empty(o.vnc_listen, value);
-}
-bool apply_password_file(host_options& o, const char* value) {
-  return non_empty(o.vnc_password_file, value);
-}
-bool apply_view_password_file(host_options& o, const char* value) {
-  return non_empty(o.vnc_view_password_file, value);
-}
-bool apply_insecure(host_options& o, const char*) {
-  return o.vnc_insecure = true;
-}
-bool apply_tls_cert(host_options& o, const char* value) {
-  return non_empty(o.tls_cert, value);
-}
-bool apply_tls_key(host_options& o, const char* value) {
-  return non_empty(o.tls_key, value);
-}
-bool apply_preview(host_options& o, const char* value) {
-  return non_empty(o.preview, value);
-}
-bool apply_help(host_options& o, const char*) {
-  return o.help = true;
-}
-bool apply_version(host_options& o, const char*) {
-  return o.version = true;
+template <bool host_options::*flag>
+bool apply_flag(host_options& o, const char*) {
+  return o.*flag = true;
 }
 
 constexpr option_row OPTIONS[] = {
     {"--frontend", true, false, "headless, sdl or vnc", apply_frontend},
     {"--size", true, true, "WxH, each side 64 to 4096", apply_size},
-    {"--assets", true, false, "a directory", apply_assets},
-    {"--script", true, false, "a file", apply_script},
+    {"--assets", true, false, "a directory", apply_text<&host_options::assets>},
+    {"--script", true, false, "a file", apply_text<&host_options::script>},
     {"--frames", true, false, "a count of iterations", apply_frames},
-    {"--screenshot", true, true, "a file name", apply_screenshot},
+    {"--screenshot", true, true, "a file name", apply_text<&host_options::screenshot>},
     {"--clock", true, false, "HH:MM:SS", apply_clock},
-    {"--vnc-listen", true, false, "an address", apply_listen},
+    {"--vnc-listen", true, false, "an address", apply_text<&host_options::vnc_listen>},
     {"--vnc-port", true, false, "a port from 1 to 65535", apply_port},
     {"--http-port", true, false, "a port from 1 to 65535", apply_http_port},
-    {"--vnc-password-file", true, false, "a file", apply_password_file},
-    {"--vnc-view-password-file", true, false, "a file", apply_view_password_file},
-    {"--vnc-insecure", false, false, "", apply_insecure},
-    {"--tls-cert", true, false, "a PEM file", apply_tls_cert},
-    {"--tls-key", true, false, "a PEM file", apply_tls_key},
-    {"--preview", true, true, "an interface file", apply_preview},
-    {"--help", false, true, "", apply_help},
-    {"--version", false, true, "", apply_version},
+    {"--vnc-password-file", true, false, "a file", apply_text<&host_options::vnc_password_file>},
+    {"--vnc-view-password-file", true, false, "a file",
+     apply_text<&host_options::vnc_view_password_file>},
+    {"--vnc-insecure", false, false, "", apply_flag<&host_options::vnc_insecure>},
+    {"--tls-cert", true, false, "a PEM file", apply_text<&host_options::tls_cert>},
+    {"--tls-key", true, false, "a PEM file", apply_text<&host_options::tls_key>},
+    {"--preview", true, true, "an interface file", apply_text<&host_options::preview>},
+    {"--help", false, true, "", apply_flag<&host_options::help>},
+    {"--version", false, true, "", apply_flag<&host_options::version>},
 };
 
 const option_row* find_option(const std::string& name) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "hosted/input.h"
 
 using namespace tessera;
@@ -23,15 +25,25 @@ struct InputQueue : ::testing::Test {
     EXPECT_EQ(table.mouse_y, y);
     EXPECT_EQ(table.mouse_status, status);
   }
+  // One iteration for each position and button state, in turn.
+  struct pointer_step {
+    uint16_t x, y;
+    uint8_t status;
+  };
+  void expect_iterations(std::initializer_list<pointer_step> steps) {
+    int n = 0;
+    for (const pointer_step& step : steps) {
+      SCOPED_TRACE(::testing::Message() << "iteration " << ++n);
+      iterate();
+      expect_pointer(step.x, step.y, step.status);
+    }
+  }
 };
 
 TEST_F(InputQueue, PressAndReleaseInOnePacketTakeTwoIterations) {
   input_queue_pointer(&queue, 10, 20, true);
   input_queue_pointer(&queue, 10, 20, false);
-  iterate();
-  expect_pointer(10, 20, 1);
-  iterate();
-  expect_pointer(10, 20, 0);
+  expect_iterations({{10, 20, 1}, {10, 20, 0}});
   EXPECT_EQ(input_queue_waiting(&queue, INPUT_SOURCE_LOCAL), 0u);
 }
 
@@ -43,14 +55,7 @@ TEST_F(InputQueue, DragInOnePacketKeepsTheButtonDownAllTheWay) {
   input_queue_pointer(&queue, 20, 30, true);
   input_queue_pointer(&queue, 50, 60, true);
   input_queue_pointer(&queue, 50, 60, false);
-  iterate();
-  expect_pointer(1, 1, 0);
-  iterate();
-  expect_pointer(3, 4, 1);
-  iterate();
-  expect_pointer(50, 60, 1);
-  iterate();
-  expect_pointer(50, 60, 0);
+  expect_iterations({{1, 1, 0}, {3, 4, 1}, {50, 60, 1}, {50, 60, 0}});
 }
 
 TEST_F(InputQueue, MoveKeyIsHeldForTheWholeDrag) {
@@ -123,12 +128,7 @@ TEST_F(InputQueue, MovesWithTheButtonUnchangedAreKeptAsOne) {
   input_queue_pointer(&queue, 5, 5, true);
   input_queue_pointer(&queue, 6, 6, true);
   EXPECT_EQ(input_queue_waiting(&queue, INPUT_SOURCE_LOCAL), 3u);
-  iterate();
-  expect_pointer(2, 2, 0);
-  iterate();
-  expect_pointer(3, 3, 1);
-  iterate();
-  expect_pointer(6, 6, 1);
+  expect_iterations({{2, 2, 0}, {3, 3, 1}, {6, 6, 1}});
 }
 
 // Changes keep their order up to the bound; beyond it nothing more is taken from that source,
