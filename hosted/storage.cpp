@@ -45,7 +45,7 @@ const std::vector<uint8_t>* built_in_file(const std::string& name) {
 }
 
 // What each of tga_check's faults means, after the file's name.
-constexpr const char* TGA_FAULT_TEXTS[tessera::TGA_FAULT_COUNT] = {
+constexpr const char* TGA_FAULT_TEXTS[TGA_FAULT_COUNT] = {
     "",
     "cannot be decoded: it is shorter than a TGA header (18 bytes)",
     "cannot be decoded: its TGA header gives a width or height of 0",
@@ -61,8 +61,8 @@ std::string tga_unusable(const std::string& name, const std::vector<uint8_t>& bu
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tga") != 0) return "";
   const uint8_t* content = buffer.data() + STORAGE_HEADER_BYTES;
   uint64_t length = buffer.size() - STORAGE_HEADER_BYTES;
-  if (uint8_t fault = tessera::tga_check(content, length)) return TGA_FAULT_TEXTS[fault];
-  tessera::tga_info_result size = tessera::tga_info(content, length);
+  if (uint8_t fault = tga_check(content, length)) return TGA_FAULT_TEXTS[fault];
+  tga_info_result size = tga_info(content, length);
   if (name != "wallpaper.tga" || (size.width == wallpaper_width && size.height == wallpaper_height))
     return "";
   return "is " + std::to_string(size.width) + "x" + std::to_string(size.height) +
