@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-#include "draw/tga.h"
-
-// The header the core's decoder reads.
-constexpr uint64_t ASSETS_TGA_HEADER_BYTES = tessera::TGA_HEADER_BYTES;
+constexpr uint64_t ASSETS_TGA_HEADER_BYTES = 18;
 constexpr uint32_t ASSETS_TGA_PACKET_MAX = 128;  // pixels in one run-length packet
 
 // The header of a type 10 (run-length, 24 bits) or type 2 (raw, 32 bits with alpha) file.
